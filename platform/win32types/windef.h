@@ -6,6 +6,7 @@
 
 typedef int32_t BOOL;
 typedef uint8_t BYTE;
+typedef int16_t SHORT;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef uint32_t UINT;
@@ -23,6 +24,9 @@ typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t INT_PTR;
+typedef intptr_t LONG_PTR;
+typedef uintptr_t ULONG_PTR;
+typedef WORD ATOM;
 typedef DWORD COLORREF;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
@@ -48,6 +52,14 @@ typedef HFONT__* HFONT;
 struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
 typedef void* HANDLE;
+struct HICON__;
+typedef HICON__* HICON;
+typedef HICON HCURSOR;
+struct HBRUSH__;
+typedef HBRUSH__* HBRUSH;
+struct HMENU__;
+typedef HMENU__* HMENU;
+typedef void* HGDIOBJ;
 
 typedef union _LARGE_INTEGER {
   struct {
