@@ -1,0 +1,46 @@
+// The font effect file: the fields of a font effect, the face it was made for
+// and its four key tracks (spacing, axis, angle, transform), little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One key track as stored: n key times and m >= n values of a fixed number of
+// floats each; the first n values are the keys, the rest are carried along.
+struct SEffectTrack {
+  std::vector<int32_t> m_times;
+  std::vector<float> m_values;  // m x components floats
+};
+
+// The effect file's contents, read or to be written.
+struct SFontEffectFile {
+  // Floats per value of the tracks in file order: spacing (x, y), axis
+  // (x, y, z), angle, transform (a row-major 4 x 4 matrix).
+  static constexpr int kComponents[4] = {2, 3, 1, 16};
+  enum ETrack { SPACING, AXIS, ANGLE, TRANSFORM };
+
+  float m_fColorDuration = 0;
+  int32_t m_iColorStagger = 0;
+  int32_t m_iColorDelay = 0;
+  int32_t m_iRotationStagger = 0;
+  int32_t m_iTransformStagger = 0;
+  int32_t m_iFlags = 0;
+  uint8_t m_abStartColor[4] = {255, 255, 255, 255};  // red, green, blue, alpha
+  uint8_t m_abEndColor[4] = {255, 255, 255, 255};
+  std::string m_strFace;  // at most 63 characters
+  uint16_t m_wHeight = 0;
+  uint32_t m_dwFaceFlags = 0;
+  SEffectTrack m_tracks[4];
+};
+
+constexpr size_t FONT_EFFECT_HEADER_SIZE = 184;
+
+// Reads an effect file image. False, with the reason in pszWhy, when a track
+// runs past the end, has no keys, or has fewer values than key times.
+bool FontEffectRead(const void* pData, size_t uLength, SFontEffectFile& effect, const char** ppszWhy = nullptr);
+
+// The file image of an effect; unused bytes are 0. The face name is cut to
+// 63 characters.
+std::vector<uint8_t> FontEffectWrite(const SFontEffectFile& effect);

@@ -1,0 +1,20 @@
+// The QVF bitmap-font file: atlas size, glyph height, glyph table and the
+// A4R4G4B4 texels of a glyph atlas, little-endian.
+#pragma once
+
+#include "qvdemo/objects/font/GlyphAtlas.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr size_t QVF_HEADER_SIZE = 8 + QV_GLYPH_COUNT * 16;  // 1,544
+// Larger atlases than this are no font file but a damaged one.
+constexpr uint32_t QVF_MAX_SIZE = 8192;
+
+// Reads a QVF image. False when the sizes it states disagree with its length
+// (the texels would run past the end) or the atlas size is 0 or absurd.
+bool QVFRead(const void* pData, size_t uLength, SGlyphAtlas& atlas);
+
+// The file image of an atlas.
+std::vector<uint8_t> QVFWrite(const SGlyphAtlas& atlas);
