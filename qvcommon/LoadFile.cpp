@@ -1,0 +1,82 @@
+// QVLoadFile: a whole file into one of the library's two memory blocks, from
+// the working directory or else from the archive.
+#include <unistd.h>
+
+#include "qvcommon/File.h"
+#include "qvcommon/MemBlock.h"
+#include "qvcommon/QVCommon.h"
+
+namespace qvcommon {
+
+char g_cRARName[12] = "demo.dat";
+char g_cRARPW[4] = "";
+
+namespace {
+
+CMemBlock& DiskBlock() {
+  static CMemBlock s_block;
+  return s_block;
+}
+
+CMemBlock& ArchiveBlock() {
+  static CMemBlock s_block;
+  return s_block;
+}
+
+}  // namespace
+
+CMemBlock* QVLoadFile(const char* archive, const char* file, const char* password, bool managed) {
+  if (!file || !archive) {
+    QVSetLastError(QV_ERR_NULL_POINTER);
+    _QVSetErrorPos("QVCommon", __LINE__);
+    return nullptr;
+  }
+  bool onDisk;
+  {
+    CFile probe;
+    onDisk = probe.Open(file, "rb") == 0;
+  }
+  if (onDisk) {
+    CMemBlock& disk = DiskBlock();
+    disk.SetManagedMode(managed);
+    if (disk.Open(file, "loadfromfile", 0) == 0 && disk.GetPtr()) {
+      QVDemoLog("QVCOMMON: Loading file '%s' from disk.", file);
+      return &disk;
+    }
+    disk.Open(nullptr, "memoryblock", 0);
+    return nullptr;
+  }
+  QVResetLastError();
+  CMemBlock& packed = ExtractFileFromRARArchive(archive, file, password, managed);
+  if (packed.GetPtr()) {
+    QVDemoLog("QVCOMMON: Loading file '%s' from archive '%s'", file, archive);
+    return &packed;
+  }
+  char cwd[256];
+  if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
+  QVSetLastError(QV_ERR_FILE_NOT_FOUND);
+  QVSetAdditionalErrorInformation(
+      "Could not find file '%s'.File does not exist in the current directory '%s' nor in the "
+      "archive '%s'.",
+      file, cwd, archive);
+  return nullptr;
+}
+
+CMemBlock* QVLoadFile(const char* file, bool managed) {
+  return QVLoadFile(g_cRARName, file, g_cRARPW, managed);
+}
+
+CMemBlock& ExtractFileFromRARArchive(const char* archive, const char* file, const char*, bool managed) {
+  CMemBlock& block = ArchiveBlock();
+  block.SetManagedMode(managed);
+  // No archive reader is linked in: no entry can be found.
+  QVSetLastError(QV_ERR_SPECIFIC);
+  QVSetAdditionalErrorInformation(
+      "Failed at extracting file '%s' from RAR archive '%s'! (did you really use the OLD RAR "
+      "Format (Winrar<=2.90)?)",
+      file, archive);
+  block.Open(nullptr, "memoryblock", 0);
+  return block;
+}
+
+}  // namespace qvcommon
