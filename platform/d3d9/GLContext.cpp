@@ -1,0 +1,115 @@
+// Headless contexts come from Mesa's surfaceless EGL platform: one display for
+// the process, one context per device.
+#include "platform/d3d9/GLContext.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace qvd3d {
+
+namespace {
+
+QVD3DWindowSeam g_seam;
+bool g_bSeam = false;
+EGLDisplay g_display = EGL_NO_DISPLAY;
+EGLConfig g_config = nullptr;
+// The context current on this thread, so that repeated MakeCurrent calls of
+// one device cost nothing.
+thread_local const CGLContext* t_pCurrent = nullptr;
+
+bool OpenDisplay() {
+  if (g_display != EGL_NO_DISPLAY) return true;
+  auto getPlatformDisplay =
+      (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+  if (!getPlatformDisplay) return false;
+  EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY) return false;
+  if (!eglInitialize(display, nullptr, nullptr)) return false;
+  const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                            EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
+                            EGL_NONE};
+  EGLint count = 0;
+  if (!eglChooseConfig(display, attribs, &g_config, 1, &count) || count == 0) g_config = nullptr;
+  g_display = display;
+  return true;
+}
+
+bool HasExtension(const char* pName) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const char* pExt = (const char*)glGetStringi(GL_EXTENSIONS, (GLuint)i);
+    if (pExt && std::strcmp(pExt, pName) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const QVD3DWindowSeam* WindowSeam() { return g_bSeam ? &g_seam : nullptr; }
+
+CGLContext::~CGLContext() {
+  if (t_pCurrent == this) t_pCurrent = nullptr;
+  if (m_eglContext != EGL_NO_CONTEXT) {
+    if (eglGetCurrentContext() == m_eglContext)
+      eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(g_display, m_eglContext);
+  }
+}
+
+bool CGLContext::Create(HWND hWindow) {
+  if (hWindow && g_bSeam) {
+    m_hWindow = hWindow;
+    m_bWindow = true;
+    if (!g_seam.pfnMakeCurrent(hWindow)) return false;
+  } else {
+    if (!OpenDisplay()) return false;
+    if (!eglBindAPI(EGL_OPENGL_API)) return false;
+    // 4.5 core where the driver has it, else the 3.3 core the device needs.
+    const EGLint versions[][2] = {{4, 5}, {3, 3}};
+    for (const auto& v : versions) {
+      const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, v[0], EGL_CONTEXT_MINOR_VERSION, v[1],
+                                EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                EGL_NONE};
+      m_eglContext = eglCreateContext(g_display, g_config, EGL_NO_CONTEXT, attribs);
+      if (m_eglContext != EGL_NO_CONTEXT) break;
+    }
+    if (m_eglContext == EGL_NO_CONTEXT) return false;
+    if (!eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_eglContext)) return false;
+  }
+  t_pCurrent = this;
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  if (major * 10 + minor < 33) {
+    std::fprintf(stderr, "d3d9: OpenGL %d.%d is below the 3.3 the device needs\n", major, minor);
+    return false;
+  }
+  m_bClipControl = major * 10 + minor >= 45 || HasExtension("GL_ARB_clip_control");
+  return true;
+}
+
+void CGLContext::MakeCurrent() {
+  if (t_pCurrent == this) return;
+  if (m_bWindow)
+    g_seam.pfnMakeCurrent(m_hWindow);
+  else
+    eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_eglContext);
+  t_pCurrent = this;
+}
+
+void CGLContext::SwapBuffers() {
+  if (m_bWindow) g_seam.pfnSwapBuffers(m_hWindow);
+}
+
+void CGLContext::DrawableSize(int* pWidth, int* pHeight) {
+  *pWidth = *pHeight = 0;
+  if (m_bWindow && g_seam.pfnGetDrawableSize) g_seam.pfnGetDrawableSize(m_hWindow, pWidth, pHeight);
+}
+
+}  // namespace qvd3d
+
+void QVD3DSetWindowSeam(const QVD3DWindowSeam* pSeam) {
+  qvd3d::g_bSeam = pSeam != nullptr && pSeam->pfnMakeCurrent != nullptr;
+  if (qvd3d::g_bSeam) qvd3d::g_seam = *pSeam;
+}

@@ -1,0 +1,348 @@
+// Surfaces, textures and buffers with their memory copies and GL objects.
+#include "platform/d3d9/Resources.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/Device.h"
+
+namespace qvd3d {
+
+// ---- CSurface ----
+
+CSurface::CSurface(CDevice* pDevice, bool bHoldDevice, Kind eKind, const D3DSURFACE_DESC& desc)
+    : m_pDevice(pDevice), m_bHoldDevice(bHoldDevice), m_eKind(eKind), m_desc(desc) {
+  if (m_bHoldDevice) m_pDevice->AddRef();
+  CreateGLObject();
+}
+
+CSurface::CSurface(CTexture* pContainer, UINT uLevel, const D3DSURFACE_DESC& desc)
+    : m_pDevice(pContainer->Device()),
+      m_bHoldDevice(false),
+      m_eKind(pContainer->IsRenderTarget() ? Kind::Color : Kind::TextureLevel),
+      m_desc(desc),
+      m_pContainer(pContainer),
+      m_uLevel(uLevel) {
+  if (m_eKind == Kind::TextureLevel) m_bytes.assign((size_t)Pitch() * desc.Height, 0);
+}
+
+void CSurface::CreateGLObject() {
+  if (m_eKind == Kind::Plain) {
+    m_bytes.assign((size_t)Pitch() * m_desc.Height, 0);
+    return;
+  }
+  m_pDevice->MakeCurrent();
+  if (m_eKind == Kind::Depth) {
+    glGenRenderbuffers(1, &m_uRenderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_uRenderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, DepthInternalFormat(m_desc.Format), (GLsizei)m_desc.Width,
+                          (GLsizei)m_desc.Height);
+    return;
+  }
+  // A colour target: a texture, so that the present pass and readers can use
+  // it alike. Targets without alpha get storage without alpha, so that
+  // destination alpha reads 1 in blending.
+  glGenTextures(1, &m_uTexture);
+  glBindTexture(GL_TEXTURE_2D, m_uTexture);
+  GLenum internal = m_desc.Format == D3DFMT_A8R8G8B8 ? GL_RGBA8
+                    : m_desc.Format == D3DFMT_R5G6B5 ? GL_RGB565
+                                                      : GL_RGB8;
+  glTexImage2D(GL_TEXTURE_2D, 0, (GLint)internal, (GLsizei)m_desc.Width, (GLsizei)m_desc.Height, 0, GL_BGRA,
+               GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  m_pDevice->TextureBindingsChanged();
+}
+
+CSurface::~CSurface() {
+  if (m_pContainer) return;  // the container owns the GL texture
+  m_pDevice->MakeCurrent();
+  m_pDevice->Forget(this);
+  if (m_uTexture) {
+    m_pDevice->ForgetTexture(m_uTexture);
+    glDeleteTextures(1, &m_uTexture);
+  }
+  if (m_uRenderbuffer) {
+    m_pDevice->ForgetRenderbuffer(m_uRenderbuffer);
+    glDeleteRenderbuffers(1, &m_uRenderbuffer);
+  }
+  if (m_bHoldDevice) m_pDevice->Release();
+}
+
+ULONG CSurface::AddRef() {
+  if (m_pContainer) return m_pContainer->AddRef();
+  return ++m_uRefs;
+}
+
+ULONG CSurface::Release() {
+  if (m_pContainer) return m_pContainer->Release();
+  ULONG uLeft = --m_uRefs;
+  if (uLeft == 0) delete this;
+  return uLeft;
+}
+
+HRESULT CSurface::GetDevice(IDirect3DDevice9** ppDevice) {
+  if (!ppDevice) return D3DERR_INVALIDCALL;
+  m_pDevice->AddRef();
+  *ppDevice = m_pDevice;
+  return D3D_OK;
+}
+
+HRESULT CSurface::GetDesc(D3DSURFACE_DESC* pDesc) {
+  if (!pDesc) return D3DERR_INVALIDCALL;
+  *pDesc = m_desc;
+  return D3D_OK;
+}
+
+GLuint CSurface::ColorTexture() const { return m_pContainer ? m_pContainer->GLTexture() : m_uTexture; }
+
+UINT CSurface::Pitch() const {
+  const FormatInfo* pInfo = GetColorFormat(m_desc.Format);
+  return pInfo ? pInfo->uBytesPerPixel * m_desc.Width : 0;
+}
+
+HRESULT CSurface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD flags) {
+  (void)flags;
+  if (!pLockedRect || m_bytes.empty() || m_bLocked) return D3DERR_INVALIDCALL;
+  RECT r = {0, 0, (LONG)m_desc.Width, (LONG)m_desc.Height};
+  if (pRect) {
+    if (pRect->left < 0 || pRect->top < 0 || pRect->right > r.right || pRect->bottom > r.bottom ||
+        pRect->left >= pRect->right || pRect->top >= pRect->bottom)
+      return D3DERR_INVALIDCALL;
+    r = *pRect;
+  }
+  UINT uBpp = GetColorFormat(m_desc.Format)->uBytesPerPixel;
+  pLockedRect->Pitch = (INT)Pitch();
+  pLockedRect->pBits = m_bytes.data() + (size_t)r.top * Pitch() + (size_t)r.left * uBpp;
+  m_lockedRect = r;
+  m_bLocked = true;
+  return D3D_OK;
+}
+
+HRESULT CSurface::UnlockRect() {
+  if (!m_bLocked) return D3DERR_INVALIDCALL;
+  m_bLocked = false;
+  if (m_pContainer) Upload((UINT)m_lockedRect.top, (UINT)m_lockedRect.bottom);
+  return D3D_OK;
+}
+
+void CSurface::Upload(UINT uTop, UINT uBottom) {
+  if (!m_pContainer || !m_pContainer->GLTexture() || uTop >= uBottom) return;
+  const FormatInfo* pInfo = GetColorFormat(m_desc.Format);
+  m_pDevice->MakeCurrent();
+  glBindTexture(GL_TEXTURE_2D, m_pContainer->GLTexture());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, (GLint)m_uLevel, 0, (GLint)uTop, (GLsizei)m_desc.Width, (GLsizei)(uBottom - uTop),
+                  pInfo->eUploadFormat, pInfo->eUploadType, m_bytes.data() + (size_t)uTop * Pitch());
+  m_pDevice->TextureBindingsChanged();
+}
+
+// ---- CTexture ----
+
+CTexture::CTexture(CDevice* pDevice, UINT uWidth, UINT uHeight, UINT uLevels, DWORD usage, D3DFORMAT format,
+                   D3DPOOL pool)
+    : m_pDevice(pDevice), m_format(format), m_usage(usage), m_pool(pool) {
+  m_pDevice->AddRef();
+  bool bGL = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED;
+  if (bGL) {
+    m_pDevice->MakeCurrent();
+    glGenTextures(1, &m_uTexture);
+    glBindTexture(GL_TEXTURE_2D, m_uTexture);
+  }
+  const FormatInfo* pInfo = GetColorFormat(format);
+  GLenum internal = pInfo->eInternal;
+  if (IsRenderTarget()) internal = format == D3DFMT_A8R8G8B8 ? GL_RGBA8 : format == D3DFMT_R5G6B5 ? GL_RGB565 : GL_RGB8;
+  UINT w = uWidth, h = uHeight;
+  for (UINT i = 0; i < uLevels; ++i) {
+    D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, w, h};
+    m_levels.push_back(new CSurface(this, i, desc));
+    if (bGL)
+      glTexImage2D(GL_TEXTURE_2D, (GLint)i, (GLint)internal, (GLsizei)w, (GLsizei)h, 0, pInfo->eUploadFormat,
+                   pInfo->eUploadType, IsRenderTarget() ? nullptr : m_levels.back()->Memory());
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+  }
+  if (bGL) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)uLevels - 1);
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, pInfo->aSwizzle);
+    m_pDevice->TextureBindingsChanged();
+  }
+}
+
+CTexture::~CTexture() {
+  m_pDevice->MakeCurrent();
+  m_pDevice->Forget(this);
+  for (CSurface* pLevel : m_levels) {
+    m_pDevice->Forget(pLevel);
+    delete pLevel;
+  }
+  if (m_uTexture) {
+    m_pDevice->ForgetTexture(m_uTexture);
+    glDeleteTextures(1, &m_uTexture);
+  }
+  m_pDevice->Release();
+}
+
+HRESULT CTexture::GetDevice(IDirect3DDevice9** ppDevice) {
+  if (!ppDevice) return D3DERR_INVALIDCALL;
+  m_pDevice->AddRef();
+  *ppDevice = m_pDevice;
+  return D3D_OK;
+}
+
+HRESULT CTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* pDesc) {
+  if (level >= m_levels.size() || !pDesc) return D3DERR_INVALIDCALL;
+  *pDesc = m_levels[level]->Desc();
+  return D3D_OK;
+}
+
+HRESULT CTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** ppSurfaceLevel) {
+  if (level >= m_levels.size() || !ppSurfaceLevel) return D3DERR_INVALIDCALL;
+  AddRef();
+  *ppSurfaceLevel = m_levels[level];
+  return D3D_OK;
+}
+
+HRESULT CTexture::LockRect(UINT level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD flags) {
+  if (level >= m_levels.size()) return D3DERR_INVALIDCALL;
+  return m_levels[level]->LockRect(pLockedRect, pRect, flags);
+}
+
+HRESULT CTexture::UnlockRect(UINT level) {
+  if (level >= m_levels.size()) return D3DERR_INVALIDCALL;
+  return m_levels[level]->UnlockRect();
+}
+
+// ---- Buffers ----
+
+CBufferStore::CBufferStore(CDevice* pDevice, UINT uLength) : m_pDevice(pDevice), m_bytes(uLength, 0) {
+  m_pDevice->MakeCurrent();
+  glGenBuffers(1, &m_uBuffer);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, m_uBuffer);
+  glBufferData(GL_COPY_WRITE_BUFFER, uLength, m_bytes.data(), GL_DYNAMIC_DRAW);
+}
+
+CBufferStore::~CBufferStore() {
+  m_pDevice->MakeCurrent();
+  m_pDevice->ForgetBuffer(m_uBuffer);
+  glDeleteBuffers(1, &m_uBuffer);
+}
+
+HRESULT CBufferStore::Lock(UINT uOffset, UINT uSize, void** ppData, DWORD flags) {
+  if (!ppData) return D3DERR_INVALIDCALL;
+  UINT uLength = Length();
+  if (uSize == 0 && uOffset == 0) uSize = uLength;
+  if (uOffset > uLength || uSize > uLength - uOffset || (uSize == 0 && uOffset != 0)) {
+    *ppData = nullptr;
+    return D3DERR_INVALIDCALL;
+  }
+  *ppData = m_bytes.data() + uOffset;
+  if (flags & D3DLOCK_READONLY) {
+    ++m_uLocks;
+    return D3D_OK;
+  }
+  if (m_uLocks == 0 || m_uDirtyBegin >= m_uDirtyEnd) {
+    m_uDirtyBegin = uOffset;
+    m_uDirtyEnd = uOffset + uSize;
+  } else {
+    m_uDirtyBegin = std::min(m_uDirtyBegin, uOffset);
+    m_uDirtyEnd = std::max(m_uDirtyEnd, uOffset + uSize);
+  }
+  if (flags & D3DLOCK_DISCARD) m_bDiscard = true;
+  ++m_uLocks;
+  return D3D_OK;
+}
+
+HRESULT CBufferStore::Unlock() {
+  if (m_uLocks == 0) return D3DERR_INVALIDCALL;
+  if (--m_uLocks > 0) return D3D_OK;
+  if (m_uDirtyBegin < m_uDirtyEnd) {
+    m_pDevice->MakeCurrent();
+    glBindBuffer(GL_COPY_WRITE_BUFFER, m_uBuffer);
+    if (m_bDiscard) {
+      // A fresh store lets the driver keep drawing from the old one.
+      glBufferData(GL_COPY_WRITE_BUFFER, Length(), m_bytes.data(), GL_DYNAMIC_DRAW);
+    } else {
+      glBufferSubData(GL_COPY_WRITE_BUFFER, m_uDirtyBegin, m_uDirtyEnd - m_uDirtyBegin, m_bytes.data() + m_uDirtyBegin);
+    }
+  }
+  m_uDirtyBegin = m_uDirtyEnd = 0;
+  m_bDiscard = false;
+  return D3D_OK;
+}
+
+CVertexBuffer::CVertexBuffer(CDevice* pDevice, UINT uLength, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : m_pDevice(pDevice),
+      m_desc{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, uLength, fvf},
+      m_store(pDevice, uLength) {
+  m_pDevice->AddRef();
+}
+
+CVertexBuffer::~CVertexBuffer() {
+  m_pDevice->Forget(this);
+  m_pDevice->Release();
+}
+
+HRESULT CVertexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {
+  if (!ppDevice) return D3DERR_INVALIDCALL;
+  m_pDevice->AddRef();
+  *ppDevice = m_pDevice;
+  return D3D_OK;
+}
+
+HRESULT CVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) {
+  if (!pDesc) return D3DERR_INVALIDCALL;
+  *pDesc = m_desc;
+  return D3D_OK;
+}
+
+CIndexBuffer::CIndexBuffer(CDevice* pDevice, UINT uLength, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : m_pDevice(pDevice), m_desc{format, D3DRTYPE_INDEXBUFFER, usage, pool, uLength}, m_store(pDevice, uLength) {
+  m_pDevice->AddRef();
+}
+
+CIndexBuffer::~CIndexBuffer() {
+  m_pDevice->Forget(this);
+  m_pDevice->Release();
+}
+
+HRESULT CIndexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {
+  if (!ppDevice) return D3DERR_INVALIDCALL;
+  m_pDevice->AddRef();
+  *ppDevice = m_pDevice;
+  return D3D_OK;
+}
+
+HRESULT CIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) {
+  if (!pDesc) return D3DERR_INVALIDCALL;
+  *pDesc = m_desc;
+  return D3D_OK;
+}
+
+// ---- CVertexShader ----
+
+CVertexShader::CVertexShader(CDevice* pDevice, std::vector<DWORD> tokens)
+    : m_pDevice(pDevice), m_tokens(std::move(tokens)) {
+  m_pDevice->AddRef();
+}
+
+CVertexShader::~CVertexShader() {
+  m_pDevice->Forget(this);
+  m_pDevice->Release();
+}
+
+HRESULT CVertexShader::GetFunction(void* pData, UINT* pSizeOfData) {
+  if (!pSizeOfData) return D3DERR_INVALIDCALL;
+  UINT uSize = (UINT)(m_tokens.size() * sizeof(DWORD));
+  if (!pData) {
+    *pSizeOfData = uSize;
+    return D3D_OK;
+  }
+  if (*pSizeOfData < uSize) return D3DERR_MOREDATA;
+  std::memcpy(pData, m_tokens.data(), uSize);
+  return D3D_OK;
+}
+
+}  // namespace qvd3d
