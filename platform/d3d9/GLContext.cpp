@@ -2,6 +2,8 @@
 // the process, one context per device.
 #include "platform/d3d9/GLContext.h"
 
+#include "platform/window/WindowGL.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,8 +11,6 @@ namespace qvd3d {
 
 namespace {
 
-QVD3DWindowSeam g_seam;
-bool g_bSeam = false;
 EGLDisplay g_display = EGL_NO_DISPLAY;
 EGLConfig g_config = nullptr;
 // The context current on this thread, so that repeated MakeCurrent calls of
@@ -46,8 +46,6 @@ bool HasExtension(const char* pName) {
 
 }  // namespace
 
-const QVD3DWindowSeam* WindowSeam() { return g_bSeam ? &g_seam : nullptr; }
-
 CGLContext::~CGLContext() {
   if (t_pCurrent == this) t_pCurrent = nullptr;
   if (m_eglContext != EGL_NO_CONTEXT) {
@@ -58,10 +56,9 @@ CGLContext::~CGLContext() {
 }
 
 bool CGLContext::Create(HWND hWindow) {
-  if (hWindow && g_bSeam) {
+  if (hWindow && QVWindowGLContext(hWindow)) {
     m_hWindow = hWindow;
     m_bWindow = true;
-    if (!g_seam.pfnMakeCurrent(hWindow)) return false;
   } else {
     if (!OpenDisplay()) return false;
     if (!eglBindAPI(EGL_OPENGL_API)) return false;
@@ -92,24 +89,19 @@ bool CGLContext::Create(HWND hWindow) {
 void CGLContext::MakeCurrent() {
   if (t_pCurrent == this) return;
   if (m_bWindow)
-    g_seam.pfnMakeCurrent(m_hWindow);
+    QVWindowMakeCurrent(m_hWindow);
   else
     eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_eglContext);
   t_pCurrent = this;
 }
 
 void CGLContext::SwapBuffers() {
-  if (m_bWindow) g_seam.pfnSwapBuffers(m_hWindow);
+  if (m_bWindow) QVWindowSwap(m_hWindow);
 }
 
 void CGLContext::DrawableSize(int* pWidth, int* pHeight) {
   *pWidth = *pHeight = 0;
-  if (m_bWindow && g_seam.pfnGetDrawableSize) g_seam.pfnGetDrawableSize(m_hWindow, pWidth, pHeight);
+  if (m_bWindow) QVWindowDrawableSize(m_hWindow, pWidth, pHeight);
 }
 
 }  // namespace qvd3d
-
-void QVD3DSetWindowSeam(const QVD3DWindowSeam* pSeam) {
-  qvd3d::g_bSeam = pSeam != nullptr && pSeam->pfnMakeCurrent != nullptr;
-  if (qvd3d::g_bSeam) qvd3d::g_seam = *pSeam;
-}

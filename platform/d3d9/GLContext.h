@@ -1,5 +1,5 @@
 // The OpenGL context a device draws with: a headless EGL surfaceless one, or
-// the window stand-in's context reached through the window seam.
+// the window stand-in's context.
 #pragma once
 
 #include "platform/d3d9/GLHeaders.h"
@@ -14,8 +14,8 @@ class CGLContext {
   CGLContext& operator=(const CGLContext&) = delete;
   ~CGLContext();
 
-  // With a window and a registered seam the window's context, else a new
-  // headless one. False when neither can be had.
+  // The window's context where the window has one, else a new headless
+  // one. False when neither can be had.
   bool Create(HWND hWindow);
   // Makes the context current unless it already is.
   void MakeCurrent();
@@ -31,8 +31,5 @@ class CGLContext {
   EGLContext m_eglContext = EGL_NO_CONTEXT;
   bool m_bClipControl = false;
 };
-
-// The registered window seam, or null.
-const QVD3DWindowSeam* WindowSeam();
 
 }  // namespace qvd3d

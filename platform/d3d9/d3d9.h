@@ -7,11 +7,11 @@
 // set. Resources keep a copy of their bytes in memory: Lock hands it out and
 // Unlock uploads it.
 //
-// Contexts. With no focus window (or no window seam registered, see
-// QVD3DWindowSeam) the device renders headless through an EGL surfaceless
-// context. With a window, the window stand-in's GL context (3.3 core or later)
-// is used; the device renders into its own framebuffer objects in either case
-// and Present only blits the back buffer, through the gamma ramp, to the window.
+// Contexts. With a window that has pixels, the device draws with that
+// window's OpenGL context (platform/window/WindowGL.h); with no window, or a
+// window without pixels (headless), through an EGL surfaceless context. It
+// renders into its own framebuffer objects either way, and Present only
+// blits the back buffer, through the gamma ramp, to the window.
 #pragma once
 
 #include "platform/d3d9/d3d9types.h"
@@ -860,7 +860,8 @@ struct IDirect3D9 : IUnknown {
   virtual HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                                          D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) = 0;
   virtual HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* pCaps) = 0;
-  // A null focus window (and no hDeviceWindow) creates the device headless.
+  // A null focus window (and no hDeviceWindow), or a window without pixels,
+  // creates the device headless.
   virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND hFocusWindow, DWORD behaviorFlags,
                                D3DPRESENT_PARAMETERS* pPresentationParameters,
                                IDirect3DDevice9** ppReturnedDeviceInterface) = 0;
@@ -877,23 +878,6 @@ typedef IDirect3DBaseTexture9* LPDIRECT3DBASETEXTURE9;
 
 // Null when no OpenGL can be had (no EGL display headless).
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
-
-// --- Ours: the seam between the device and the window stand-in ---
-//
-// The window stand-in registers these once; CreateDevice with a non-null
-// window then renders in that window's GL context (which must be OpenGL 3.3
-// core or later) instead of a headless one. Every call gets the HWND the
-// device was created for.
-struct QVD3DWindowSeam {
-  // Makes the window's GL context current on the calling thread.
-  bool (*pfnMakeCurrent)(HWND hWnd);
-  // Shows what was drawn into the window's default framebuffer.
-  void (*pfnSwapBuffers)(HWND hWnd);
-  // The size in pixels of the window's drawable.
-  void (*pfnGetDrawableSize)(HWND hWnd, int* pWidth, int* pHeight);
-};
-// Registers the seam (copied); null removes it.
-void QVD3DSetWindowSeam(const QVD3DWindowSeam* pSeam);
 
 // --- Ours: knobs for tests of the code that starts the device ---
 //
