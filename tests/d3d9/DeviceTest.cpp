@@ -30,3 +30,16 @@ TEST_F(DeviceTest, QuadFromHalfPixelCornersCoversWholePixels) {
       EXPECT_TRUE(ColorNear(px[y * kWidth + x], inside ? 0xFF00FF00 : 0xFF000000)) << x << "," << y;
     }
 }
+
+// Pixel centres on an edge belong to the quad on its top and left edges only.
+TEST_F(DeviceTest, IntegerEdgesFollowTheTopLeftRule) {
+  m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  m_pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+  DrawRect(2.0f, 3.0f, 5.0f, 6.0f, 0xFFFFFFFF);
+  auto px = Read();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      bool inside = x >= 2 && x <= 4 && y >= 3 && y <= 5;
+      EXPECT_TRUE(ColorNear(px[y * kWidth + x], inside ? 0xFFFFFFFF : 0xFF000000)) << x << "," << y;
+    }
+}
