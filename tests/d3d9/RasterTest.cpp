@@ -2,6 +2,7 @@
 // shading, wireframe, transformed vertices, lighting and the gamma ramp.
 #include <cstring>
 
+#include "platform/d3dxmath/d3dx9math.h"
 #include "tests/d3d9/DeviceFixture.h"
 
 namespace {
@@ -174,7 +175,8 @@ TEST_F(RasterTest, DirectionalLightScalesMaterialDiffuseByTheNormal) {
   } cases[] = {{1.0f, 0xFFFF9050}, {2.0f, 0xFF905030}};
   for (const auto& c : cases) {
     // Normals are not renormalised: a world scaled by 2 halves N.L.
-    D3DMATRIX world = Identity();
+    // The engine hands D3DX matrices to the device.
+    D3DXMATRIX world = Identity();
     world._11 = world._22 = world._33 = c.scale;
     D3DMATRIX proj = Identity();
     proj._11 = proj._22 = 1.0f / c.scale;
