@@ -1,17 +1,9 @@
 // The plasma's grid on the CPU.
 #include "qvfw/effects/plasma/PlasmaGrid.h"
 
-uint32_t QVPlasmaLayerColor(float fAlpha) {
-  uint32_t a;
-  if (fAlpha >= 1.0f) {
-    a = 255;
-  } else if (fAlpha <= 0.0f) {
-    a = 0;
-  } else {
-    a = static_cast<uint32_t>(fAlpha * 255.0f + 0.5f);
-  }
-  return a << 24 | 0xFFFFFFu;
-}
+#include "qvfw/effects/common/EffectVertex.h"
+
+uint32_t QVPlasmaLayerColor(float fAlpha) { return QVAlphaByte(fAlpha) << 24 | 0xFFFFFFu; }
 
 void QVPlasmaGetLayerDefaults(QVPlasmaLayerDefaults* pOut, int layerCount) {
   float alpha = 1.0f, amplitude = 4.0f, frequency = 4.0f;
