@@ -151,14 +151,14 @@ std::string Arg(unsigned stage, uint8_t arg) {
   switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE: v = "diffuse"; break;
     case D3DTA_CURRENT: v = "cur"; break;
-    case D3DTA_TEXTURE: v = "t" + Num(stage); break;
+    case D3DTA_TEXTURE: v = std::string("t").append(Num(stage)); break;
     case D3DTA_TFACTOR: v = "u_textureFactor"; break;
     case D3DTA_SPECULAR: v = "specular"; break;
     case D3DTA_TEMP: v = "temp"; break;
     default: v = "vec4(1.0)"; break;
   }
-  if (arg & D3DTA_ALPHAREPLICATE) v = v + ".aaaa";
-  if (arg & D3DTA_COMPLEMENT) v = "(1.0 - " + v + ")";
+  if (arg & D3DTA_ALPHAREPLICATE) v.append(".aaaa");
+  if (arg & D3DTA_COMPLEMENT) v = std::string("(1.0 - ").append(v).append(")");
   return v;
 }
 
@@ -166,7 +166,7 @@ std::string Arg(unsigned stage, uint8_t arg) {
 std::string Op(uint8_t op, unsigned stage, const std::string& a0, const std::string& a1, const std::string& a2,
                const std::string& sw) {
   std::string x1 = a1 + sw, x2 = a2 + sw, x0 = a0 + sw;
-  std::string t = "t" + Num(stage);
+  std::string t = std::string("t").append(Num(stage));
   switch (op) {
     case D3DTOP_SELECTARG1: return x1;
     case D3DTOP_SELECTARG2: return x2;

@@ -87,11 +87,14 @@ bool CGLContext::Create(HWND hWindow) {
 }
 
 void CGLContext::MakeCurrent() {
-  if (t_pCurrent == this) return;
-  if (m_bWindow)
+  if (m_bWindow) {
+    if (t_pCurrent == this) return;
     QVWindowMakeCurrent(m_hWindow);
-  else
+  } else {
+    // Asked of EGL each time: other code on the thread may have switched.
+    if (eglGetCurrentContext() == m_eglContext) return;
     eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_eglContext);
+  }
   t_pCurrent = this;
 }
 
