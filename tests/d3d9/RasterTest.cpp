@@ -206,3 +206,59 @@ TEST_F(RasterTest, GammaRampChangesWhatTheViewerSees) {
   // Red 255 -> 510 -> 1; green 100 -> 13000 -> 50; blue 66 -> saturated.
   EXPECT_TRUE(ColorNear(seen[0], 0xFF0132FF));
 }
+
+TEST_F(RasterTest, TextureTransformTranslatesTwoDimensionalCoordinatesByTheThirdRow) {
+  // (u, v) is transformed as (u, v, 1, 0): _31 and _32 translate.
+  IDirect3DTexture9* pTexture = MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00});
+  struct V {
+    float x, y, z;
+    float u, v;
+  } quad[4] = {{-1, 1, 0.5f, 0.1f, 0.5f}, {1, 1, 0.5f, 0.4f, 0.5f}, {-1, -1, 0.5f, 0.1f, 0.5f},
+               {1, -1, 0.5f, 0.4f, 0.5f}};
+  m_pDevice->SetTexture(0, pTexture);
+  m_pDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  m_pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+  ASSERT_EQ(m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+  EXPECT_TRUE(ColorNear(Pixel(32, 24), 0xFFFF0000));
+  D3DMATRIX shift = Identity();
+  shift._31 = 0.5f;
+  shift._41 = 7.0f;  // the fourth row meets the 0 of (u, v, 1, 0)
+  m_pDevice->SetTransform(D3DTS_TEXTURE0, &shift);
+  m_pDevice->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  ASSERT_EQ(m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+  EXPECT_TRUE(ColorNear(Pixel(32, 24), 0xFF00FF00));
+  m_pDevice->SetTexture(0, nullptr);
+  pTexture->Release();
+}
+
+TEST_F(RasterTest, CameraSpaceReflectionThroughTheEnvironmentMatrix) {
+  // A quad facing the camera reflects the view straight back: the
+  // environment matrix maps (rx, ry, rz, 1) to u = .5 rx + .5, v = -.5 ry + .5,
+  // so its centre samples the middle texel.
+  std::vector<DWORD> texels(9, 0xFF000000);
+  texels[4] = 0xFFFFFFFF;
+  IDirect3DTexture9* pTexture = MakeTexture(3, 3, texels);
+  LitVertex quad[4] = {{-1, 1, 2, 0, 0, -1}, {1, 1, 2, 0, 0, -1}, {-1, -1, 2, 0, 0, -1}, {1, -1, 2, 0, 0, -1}};
+  D3DMATRIX env = {};
+  env._11 = 0.5f, env._22 = -0.5f, env._41 = 0.5f, env._42 = 0.5f, env._43 = 1.0f, env._44 = 1.0f;
+  D3DMATRIX proj = Identity();
+  proj._33 = 0.25f;
+  m_pDevice->SetTransform(D3DTS_PROJECTION, &proj);
+  m_pDevice->SetTransform(D3DTS_TEXTURE0, &env);
+  m_pDevice->SetTexture(0, pTexture);
+  m_pDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  m_pDevice->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+  m_pDevice->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  m_pDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  m_pDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  m_pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+  ASSERT_EQ(m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex)), D3D_OK);
+  EXPECT_TRUE(ColorNear(Pixel(32, 24), 0xFFFFFFFF));
+  // Near the corners the reflection leans out: u about .7 at the right.
+  EXPECT_TRUE(ColorNear(Pixel(62, 24), 0xFF000000));
+  EXPECT_TRUE(ColorNear(Pixel(32, 1), 0xFF000000));
+  m_pDevice->SetTexture(0, nullptr);
+  pTexture->Release();
+}
