@@ -112,6 +112,16 @@ class D3DXTexTest : public ::testing::Test {
     return b;
   }
 
+  // Uncompressed 8-bit greyscale, rows top down (origin bit set).
+  static Bytes TgaGrey(int w, int h, const std::vector<unsigned char>& grey) {
+    Bytes b(18, 0);
+    b[2] = 3;
+    b[12] = (unsigned char)w, b[14] = (unsigned char)h;
+    b[16] = 8, b[17] = 0x20;
+    b.insert(b.end(), grey.begin(), grey.end());
+    return b;
+  }
+
   static std::vector<DWORD> Level(IDirect3DTexture9* pTexture, UINT level) {
     D3DSURFACE_DESC d;
     pTexture->GetLevelDesc(level, &d);
@@ -183,6 +193,22 @@ TEST_F(D3DXTexTest, DecodedTexelsKeepRowOrderAndColours) {
             << c.pName << " at " << x << "," << y << ": " << std::hex << texels[(size_t)y * 4 + x];
     pTexture->Release();
   }
+}
+
+// Alpha images are greyscale files; their grey reaches red, green and blue.
+TEST_F(D3DXTexTest, GreyscaleImagesLoadAsOpaqueGrey) {
+  Bytes tga = TgaGrey(2, 2, {0, 85, 170, 255});
+  D3DXIMAGE_INFO info;
+  ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(tga.data(), (UINT)tga.size(), &info), D3D_OK);
+  EXPECT_EQ(info.Format, D3DFMT_X8R8G8B8);
+  IDirect3DTexture9* pTexture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_pDevice, tga.data(), (UINT)tga.size(), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                1, 0, D3DFMT_UNKNOWN, D3DPOOL_SCRATCH, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                nullptr, nullptr, &pTexture),
+            D3D_OK);
+  auto texels = Level(pTexture, 0);
+  EXPECT_EQ(texels, (std::vector<DWORD>{0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}));
+  pTexture->Release();
 }
 
 TEST_F(D3DXTexTest, DefaultSizeIsTheNextPowerOfTwoWithAFullChain) {
