@@ -68,7 +68,9 @@ CDevice::CDevice(IDirect3D9* pD3D, HWND hWindow, const D3DPRESENT_PARAMETERS& pa
   glGenFramebuffers(1, &m_uReadFramebuffer);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   if (m_context.HasClipControl()) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  // Rows of memory copies are packed: 1-, 2- and 3-byte texels at any width.
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!CreateBackBuffer(params)) return;
   m_bValid = true;
 }
@@ -508,6 +510,7 @@ void CDevice::CreatePresentProgram() {
   glUniform1i(glGetUniformLocation(m_uPresentProgram, "u_image"), 0);
   glUniform1i(glGetUniformLocation(m_uPresentProgram, "u_gamma"), 1);
   m_pProgram = nullptr;
+  m_bProgramDirty = true;
 }
 
 HRESULT CDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
@@ -519,7 +522,6 @@ HRESULT CDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hD
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, m_uGammaTexture);
   if (m_bGammaDirty) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, 256, 3, 0, GL_RED, GL_UNSIGNED_SHORT, &m_gamma);
     m_bGammaDirty = false;
   }
@@ -546,6 +548,7 @@ HRESULT CDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hD
   m_bRasterDirty = true;
   glUseProgram(m_uPresentProgram);
   m_pProgram = nullptr;
+  m_bProgramDirty = true;
   glDrawArrays(GL_TRIANGLES, 0, 3);
   m_context.SwapBuffers();
   return D3D_OK;

@@ -89,9 +89,23 @@ TEST(WindowPresent, PresentShowsTheBackBufferUprightThroughTheGammaRamp) {
   pDevice->GetGammaRamp(0, &ramp);
   for (int i = 0; i < 256; ++i) ramp.green[i] = 65535;
   pDevice->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &ramp);
+  // The bottom half is drawn, so that frames after the first draw after a
+  // present.
+  struct V {
+    float x, y, z, rhw;
+    D3DCOLOR c;
+  };
+  float w2 = (float)pp.BackBufferWidth - 0.5f, h2 = (float)pp.BackBufferHeight - 0.5f, hm = (float)bottom.y1 - 0.5f;
+  V quad[4] = {{-0.5f, hm, 0, 1, 0xFF0000FF}, {w2, hm, 0, 1, 0xFF0000FF}, {-0.5f, h2, 0, 1, 0xFF0000FF},
+               {w2, h2, 0, 1, 0xFF0000FF}};
+  pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+  pDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
   for (int frame = 0; frame < 5; ++frame) {
     pDevice->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
-    pDevice->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    pDevice->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    pDevice->BeginScene();
+    ASSERT_EQ(pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+    pDevice->EndScene();
     ASSERT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
