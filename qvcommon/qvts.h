@@ -71,6 +71,9 @@ class CEventManager {
   // Forgets all records and active functions; parameter blocks are not freed.
   void Reset();
   int GetTime() const { return m_iTime; }
+  // The time of the last record of the timeline (0 when there is none), so
+  // that a replay knows where the timeline ends.
+  uint32_t GetLastEventTime() const { return m_vEvents.empty() ? 0 : m_vEvents.back()->time; }
 
   // Records of the timeline (sorted by Finalize) and those waiting for it.
   size_t GetEventCount() const { return m_vEvents.size(); }
