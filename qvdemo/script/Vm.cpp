@@ -104,6 +104,7 @@ const _sWord* CVM::Next()
         return nullptr;
     }
     m_iIP = static_cast<int>(llNext);
+    ++m_llWordsRead;
     std::memcpy(&m_Word.s1, m_vProgram.data() + m_iIP, 2);
     std::memcpy(&m_Word.s2, m_vProgram.data() + m_iIP + 2, 2);
     return &m_Word;

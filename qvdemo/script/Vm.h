@@ -66,6 +66,8 @@ public:
     bool m_bUsable = true;
     bool m_bLoaded = false;
     Q3Callback m_Callback;
+    // Words handed out by Next over the machine's life (calls and arguments).
+    long long m_llWordsRead = 0;
     // Words executed by the current run, across nested runs.
     long long m_llWords = 0;
     long long m_llWordLimit = 0;
