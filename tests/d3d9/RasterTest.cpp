@@ -262,3 +262,48 @@ TEST_F(RasterTest, CameraSpaceReflectionThroughTheEnvironmentMatrix) {
   m_pDevice->SetTexture(0, nullptr);
   pTexture->Release();
 }
+
+TEST_F(RasterTest, PointLightAttenuatesAndSpecularIsAddedAfterTheStages) {
+  D3DMATERIAL9 material = {};
+  material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  material.Specular = {0.0f, 0.0f, 1.0f, 1.0f};
+  m_pDevice->SetMaterial(&material);
+  m_pDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
+  m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  m_pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+  LitVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1},
+                       {1, -1, 0.5f, 0, 0, -1}};
+  // Every corner is sqrt(3) from the light: N.L = 1/sqrt(3), attenuation
+  // 1/d^2 = 1/3, so each corner (and the centre) gets 0.192.
+  D3DLIGHT9 point = {};
+  point.Type = D3DLIGHT_POINT;
+  point.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  point.Position = {0.0f, 0.0f, -0.5f};
+  point.Attenuation2 = 1.0f;
+  struct {
+    float range;
+    DWORD expected;
+  } cases[] = {{10.0f, 0xFF313131}, {1.5f, 0xFF000000}};
+  for (const auto& c : cases) {
+    point.Range = c.range;
+    ASSERT_EQ(m_pDevice->SetLight(0, &point), D3D_OK);
+    m_pDevice->LightEnable(0, TRUE);
+    ASSERT_EQ(m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex)), D3D_OK);
+    EXPECT_TRUE(ColorNear(Pixel(32, 24), c.expected, 1)) << "range " << c.range;
+  }
+  m_pDevice->LightEnable(0, FALSE);
+  // A light behind the viewer's back that shines along the view: with power
+  // 0 the specular term is the constant Ls * Ms, added after the stages.
+  D3DLIGHT9 sun = {};
+  sun.Type = D3DLIGHT_DIRECTIONAL;
+  sun.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+  sun.Direction = {0.0f, 0.0f, 1.0f};
+  m_pDevice->SetLight(1, &sun);
+  m_pDevice->LightEnable(1, TRUE);
+  m_pDevice->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  ASSERT_EQ(m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex)), D3D_OK);
+  EXPECT_TRUE(ColorNear(Pixel(32, 24), 0xFF0000FF, 1));
+  m_pDevice->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+  ASSERT_EQ(m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex)), D3D_OK);
+  EXPECT_TRUE(ColorNear(Pixel(32, 24), 0xFF000000, 1));
+}
