@@ -163,7 +163,12 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   bool BindTarget(bool bWantDepth);
   GLuint FramebufferFor(GLuint uColor, GLuint uDepth, bool bStencil);
   void ApplyViewport();
+  // The GL raster state the render states ask for.
+  struct GLRaster;
+  GLRaster WantedRaster() const;
   void ApplyRasterState();
+  // The key of the program the current state needs.
+  FFKey ProgramKey() const;
   HRESULT PrepareDraw(D3DPRIMITIVETYPE type, UINT uPrimitives, GLenum* pMode, GLsizei* pCount);
   const FFProgram* CurrentProgram();
   void UploadUniforms(const FFProgram& program);

@@ -407,9 +407,7 @@ HRESULT CDevice::SetVertexShaderConstantB(UINT startRegister, const BOOL* pConst
 
 // ---- Applying state ----
 
-void CDevice::ApplyRasterState() {
-  if (!m_bRasterDirty) return;
-  m_bRasterDirty = false;
+CDevice::GLRaster CDevice::WantedRaster() const {
   const DWORD* rs = m_renderStates;
   GLRaster n;
   n.bValid = true;
@@ -454,7 +452,13 @@ void CDevice::ApplyRasterState() {
   n.ePolygonMode = rs[D3DRS_FILLMODE] == D3DFILL_POINT ? GL_POINT
                    : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
                                                               : GL_FILL;
+  return n;
+}
 
+void CDevice::ApplyRasterState() {
+  if (!m_bRasterDirty) return;
+  m_bRasterDirty = false;
+  const GLRaster n = WantedRaster();
   GLRaster& o = m_glRaster;
   bool all = !o.bValid;
   auto toggle = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
@@ -488,8 +492,7 @@ void CDevice::ApplyRasterState() {
   o = n;
 }
 
-const FFProgram* CDevice::CurrentProgram() {
-  if (!m_bProgramDirty) return m_pProgram;
+FFKey CDevice::ProgramKey() const {
   FFKey key;
   std::memset(&key, 0, sizeof key);
   DWORD fvf = m_fvf;
@@ -550,7 +553,12 @@ const FFProgram* CDevice::CurrentProgram() {
     }
     key.stageCount = (uint8_t)(s + 1);
   }
-  const FFProgram* pProgram = m_programs.Get(key);
+  return key;
+}
+
+const FFProgram* CDevice::CurrentProgram() {
+  if (!m_bProgramDirty) return m_pProgram;
+  const FFProgram* pProgram = m_programs.Get(ProgramKey());
   if (pProgram != m_pProgram || !pProgram) glUseProgram(pProgram ? pProgram->uProgram : 0);
   m_pProgram = pProgram;
   m_bProgramDirty = false;
