@@ -77,8 +77,8 @@ CDevice::CDevice(IDirect3D9* pD3D, HWND hWindow, const D3DPRESENT_PARAMETERS& pa
 
 CDevice::~CDevice() {
   m_context.MakeCurrent();
-  if (m_pBackBuffer) m_pBackBuffer->Release();
-  if (m_pAutoDepth) m_pAutoDepth->Release();
+  delete m_pBackBuffer;
+  delete m_pAutoDepth;
   m_programs.Release();
   for (auto& entry : m_framebuffers) glDeleteFramebuffers(1, &entry.second);
   if (m_uReadFramebuffer) glDeleteFramebuffers(1, &m_uReadFramebuffer);

@@ -70,13 +70,17 @@ CSurface::~CSurface() {
   if (m_bHoldDevice) m_pDevice->Release();
 }
 
+// A texture level lives as long as its texture, the back buffer and the
+// automatic depth surface as long as the device: their references are theirs.
 ULONG CSurface::AddRef() {
   if (m_pContainer) return m_pContainer->AddRef();
+  if (!m_bHoldDevice) return m_pDevice->AddRef();
   return ++m_uRefs;
 }
 
 ULONG CSurface::Release() {
   if (m_pContainer) return m_pContainer->Release();
+  if (!m_bHoldDevice) return m_pDevice->Release();
   ULONG uLeft = --m_uRefs;
   if (uLeft == 0) delete this;
   return uLeft;

@@ -32,7 +32,10 @@ class CRefCounted : public I {
 };
 
 // A surface: a level of a texture (its references go to the texture), a
-// render target, a depth-stencil surface or a plain off-screen surface.
+// render target, a depth-stencil surface or a plain off-screen surface. The
+// device's own surfaces (bHoldDevice false: the back buffer and the
+// automatic depth surface) pass their references to the device, which
+// deletes them when it goes.
 class CSurface : public IDirect3DSurface9 {
  public:
   enum class Kind { Plain, TextureLevel, Color, Depth };

@@ -259,3 +259,29 @@ TEST_F(ResourceTest, ListenerHearsEveryCallAndProgramsAreBuiltOncePerState) {
   EXPECT_EQ(compiled - compiled0, 2u) << "one program for Gouraud, one for flat";
   EXPECT_GE(lookups - lookups0, 6u);
 }
+
+// The back buffer and the automatic depth surface keep the device alive, as
+// Direct3D's do: released after the device, they are still sound.
+TEST(DeviceLifetime, OwnSurfacesHoldTheDevice) {
+  IDirect3D9* pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp = {};
+  pp.BackBufferWidth = 8;
+  pp.BackBufferHeight = 8;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  IDirect3DDevice9* pDevice = nullptr;
+  ASSERT_EQ(pD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
+            D3D_OK);
+  IDirect3DSurface9 *pBack = nullptr, *pDepth = nullptr;
+  pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBack);
+  pDevice->GetDepthStencilSurface(&pDepth);
+  EXPECT_EQ(pDevice->Release(), 2u);
+  D3DSURFACE_DESC desc;
+  EXPECT_EQ(pBack->GetDesc(&desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 8u);
+  EXPECT_EQ(pDepth->Release(), 1u);
+  EXPECT_EQ(pBack->Release(), 0u);
+  pD3D->Release();
+}
