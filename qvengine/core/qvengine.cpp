@@ -1,0 +1,107 @@
+// Engine start-up and shutdown, the shared transforms and the engine viewport.
+#include "qvengine/core/qvengine.h"
+
+#include <cmath>
+#include <new>
+
+#include "qvcommon/QVCommon.h"
+#include "qvengine/core/qvcore.h"
+
+using namespace qvcommon;
+
+namespace qvengine {
+
+D3DXMATRIX g_mtrxWorld{};
+D3DXMATRIX g_mtrxView{};
+D3DXMATRIX g_mtrxProjection{};
+D3DXMATRIX g_mtrxIdentity{};
+float g_fFOV = 0.0f;
+float g_fNearClipping = 0.0f;
+float g_fFarClipping = 0.0f;
+
+namespace {
+
+// One manager made and stored in its global; false (with the last error) when
+// it cannot be made.
+template <typename T>
+bool Create(T*& manager) {
+  manager = new (std::nothrow) T;
+  if (manager) return true;
+  QVSetLastError(QV_ERR_OUT_OF_MEMORY);
+  _QVSetErrorPos("qvengine", __LINE__);
+  return false;
+}
+
+template <typename T>
+void Destroy(T*& manager) {
+  delete manager;
+  manager = nullptr;
+}
+
+}  // namespace
+
+int QVInitEngine() {
+  D3DXMatrixIdentity(&g_mtrxView);
+  D3DXMatrixIdentity(&g_mtrxWorld);
+  D3DXMatrixIdentity(&g_mtrxProjection);
+  D3DXMatrixIdentity(&g_mtrxIdentity);
+  g_fFarClipping = 10000.0f;
+  g_fNearClipping = 1.0f;
+
+  // In this order: texture, material, light, camera and shadow managers. The
+  // scene's managers join here as they come; the shadow manager needs the
+  // device, which is why QVInitCore comes first.
+  if (!Create(g_pTextureManager)) {
+    QVPrintLastError();
+    QVResetLastError();
+    return E_FAIL;
+  }
+
+  g_fFOV = 0.8f;
+  QVSetViewport(0, 0, qvcore::Width(), qvcore::Height());
+  QVSetTransformWorld(g_mtrxIdentity);
+  QVSetTransformView(g_mtrxIdentity);
+  qvcore::QVSetDefaultStates();
+  return 0;
+}
+
+int QVShutdownEngine() {
+  Destroy(g_pTextureManager);
+  return 0;
+}
+
+void QVSetTransformWorld(const D3DXMATRIX& matrix) {
+  qvcore::QVSetTransform(D3DTS_WORLD, matrix);
+  g_mtrxWorld = matrix;
+}
+
+void QVSetTransformView(const D3DXMATRIX& matrix) {
+  qvcore::QVSetTransform(D3DTS_VIEW, matrix);
+  g_mtrxView = matrix;
+}
+
+void QVSetTransformProj(const D3DXMATRIX& matrix) {
+  qvcore::QVSetTransform(D3DTS_PROJECTION, matrix);
+  g_mtrxProjection = matrix;
+}
+
+D3DXMATRIX QVProjection(float aspect) {
+  float f = g_fFarClipping;
+  float n = g_fNearClipping;
+  float c = std::cos(g_fFOV / 2) / std::sin(g_fFOV / 2);
+  float q = f / (f - n);
+  D3DXMATRIX m{};
+  m._11 = c / aspect;
+  m._22 = c;
+  m._33 = q;
+  m._34 = 1.0f;
+  m._43 = -n * q;
+  return m;
+}
+
+void QVSetViewport(int x, int y, int width, int height) {
+  QVSetTransformProj(QVProjection(static_cast<float>(width) / static_cast<float>(height)));
+  qvcore::QVSetViewport(x, y, width, height);
+}
+
+}  // namespace qvengine
