@@ -1,0 +1,121 @@
+// The sound output over SDL2 audio, and the silent device.
+#include "platform/bass/Output.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace qvbass {
+
+namespace {
+// 10 ms: the clock can lag the sound by at most one buffer.
+constexpr Uint16 kBufferFrames = 441;
+// Buffers the silent device holds: it keeps its pace through a hold-up of
+// all but one of them.
+constexpr size_t kSilentQueue = 3;
+}  // namespace
+
+void COutput::Open(bool bSilent, MixFunction pMix, void* pUser) {
+  Close();
+  m_pMix = pMix;
+  m_pUser = pUser;
+  m_bPaused = false;
+  if (bSilent || !OpenDevice()) OpenSilent();
+}
+
+bool COutput::OpenDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  // SDL's own dummy driver sleeps a fixed time after each buffer and so falls
+  // behind real time on a busy machine; ours keeps to the schedule.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (driver && std::strcmp(driver, "dummy") == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  SDL_AudioSpec want{}, have{};
+  want.freq = 44100;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = kBufferFrames;
+  want.callback = &COutput::Callback;
+  want.userdata = this;
+  // No changes allowed: SDL converts to what the hardware takes, and the
+  // callback always gets the buffer asked for.
+  m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (m_device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  m_frames = have.samples;
+  m_latency = m_frames;
+  m_driver = driver ? driver : "";
+  SDL_PauseAudioDevice(m_device, 0);
+  return true;
+}
+
+void COutput::OpenSilent() {
+  m_frames = kBufferFrames;
+  m_latency = 0;
+  m_driver = "dummy";
+  m_bSilentQuit = false;
+  m_silent = std::thread(&COutput::SilentLoop, this);
+}
+
+void COutput::SilentLoop() {
+  constexpr std::chrono::nanoseconds kBufferTime{kBufferFrames * 1000000000ll / 44100};
+  std::vector<float> buffer(2 * kBufferFrames);
+  // When each of the buffers waiting in the device starts to be heard.
+  std::deque<std::chrono::steady_clock::time_point> queued;
+  std::unique_lock<std::mutex> lock(m_silentLock);
+  while (!m_bSilentQuit) {
+    auto next = std::chrono::steady_clock::now() + kBufferTime;
+    if (!m_bPaused) {
+      lock.unlock();
+      std::fill(buffer.begin(), buffer.end(), 0.0f);
+      queued.push_back(m_pMix(m_pUser, buffer.data(), kBufferFrames));
+      lock.lock();
+      if (queued.size() < kSilentQueue) continue;
+      next = queued.front();
+      queued.pop_front();
+    } else {
+      queued.clear();
+    }
+    m_silentWake.wait_until(lock, next, [this] { return m_bSilentQuit; });
+  }
+}
+
+void COutput::Close() {
+  if (m_silent.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(m_silentLock);
+      m_bSilentQuit = true;
+    }
+    m_silentWake.notify_all();
+    m_silent.join();
+  }
+  if (m_device) {
+    SDL_CloseAudioDevice(m_device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  m_device = 0;
+  m_frames = 0;
+  m_latency = 0;
+  m_driver.clear();
+}
+
+void COutput::Pause(bool bPause) {
+  m_bPaused = bPause;
+  if (m_device) SDL_PauseAudioDevice(m_device, bPause ? 1 : 0);
+}
+
+void COutput::Callback(void* pUser, uint8_t* pStream, int len) {
+  auto* self = static_cast<COutput*>(pUser);
+  const size_t frames = static_cast<size_t>(len) / (2 * sizeof(float));
+  std::memset(pStream, 0, static_cast<size_t>(len));
+  self->m_pMix(self->m_pUser, reinterpret_cast<float*>(pStream), frames);
+}
+
+}  // namespace qvbass
