@@ -231,9 +231,14 @@ int CLister::ListCode(int iOffset, int iCodeBase, int iEntry)
             iOffset += 4;
             continue;
         }
-        Line("  %06d  call object %d (%s) function %d \"%s\"", iOffset, s1, szType ? szType : "?", s2, sName.c_str());
-        iOffset += 4;
         const _sScriptFunction* pFunction = pObject->FindFunction(sName);
+        std::string sGrammar = sName;
+        if (pFunction)
+            for (const _sGrammarToken& token : pFunction->vGrammar)
+                sGrammar += std::string(" ") + (token.bPlaceholder ? TypeName(token.iType) : token.szKeyword);
+        Line("  %06d  call object %d (%s) function %d \"%s\"", iOffset, s1, szType ? szType : "?", s2,
+             sGrammar.c_str());
+        iOffset += 4;
         if (!pFunction)
             continue;
         for (const _sGrammarToken& token : pFunction->vGrammar)
