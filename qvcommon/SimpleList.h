@@ -8,16 +8,21 @@
 
 namespace qvcommon {
 
-template <class T>
+struct SNoPayload {};
+
+// Payload: what an element carries beside its data for the list's walker to
+// read without following the data pointer (placed first in the element).
+template <class T, class Payload = SNoPayload>
 class CSimpleList {
  public:
-  struct _sListElement {
-    T data{};
-    _sListElement* next = nullptr;
-    _sListElement* prev = nullptr;
-    // Unlinking keeps next, so a walk can go on from an element just unlinked;
-    // the flag makes a second unlink of the same element harmless.
+  struct _sListElement : public Payload {
+    // Makes a second unlink of the same element harmless. First, so that it
+    // can sit in the payload's tail padding.
     bool linked = false;
+    // Unlinking keeps next, so a walk can go on from an element just unlinked.
+    _sListElement* next = nullptr;
+    T data{};
+    _sListElement* prev = nullptr;
   };
 
   CSimpleList() : m_pFirst(&m_end) {}

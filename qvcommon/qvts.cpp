@@ -25,31 +25,28 @@ typedef _sEvent::Element Element;
 // only at run time, after their frame) but are never chosen as a position.
 class CReplay {
  public:
-  explicit CReplay(CSimpleList<_sEvent*>& list)
-      : m_list(list), m_aById(65536, nullptr), m_aCountById(65536, 0) {}
+  explicit CReplay(CEventList& list) : m_list(list) {}
 
   void Place(_sEvent* event) {
     Element* position = FindPosition(event);
     Element* element = m_list.NewElement(event);
+    element->object = event->object;
+    element->function = event->function;
+    element->param = event->param;
+    element->type = event->type;
     m_list.LinkBefore(element, position);
     event->position = position;
     event->element = element;
     m_aLayers[event->layer].push_back(element);
     m_aNonEmpty[event->layer >> 6] |= 1ull << (event->layer & 63);
-    if (++m_aCountById[event->id] == 1)
-      m_aById[event->id] = element;
-    else
-      m_aById[event->id] = nullptr;
   }
 
-  // False when no element in the list carries the id.
+  // False when the record the stop ends is not in the list at its time.
   bool Stop(_sEvent* stop) {
-    Element* target = FindById(stop->id);
-    if (!target) return false;
-    stop->position = target;
-    m_list.Unlink(target);
-    uint32_t left = --m_aCountById[stop->id];
-    m_aById[stop->id] = left == 0 || m_aById[stop->id] == target ? nullptr : m_aById[stop->id];
+    _sEvent* target = stop->target;
+    if (!target || !target->element || !target->element->linked) return false;
+    stop->position = target->element;
+    m_list.Unlink(target->element);
     return true;
   }
 
@@ -61,7 +58,7 @@ class CReplay {
   };
 
   static bool IsLive(const Element* e, uint32_t time) {
-    return e->linked && (e->data->type != QV_EVENT_ONCE || e->data->time == time);
+    return e->linked && (e->type != QV_EVENT_ONCE || e->data->time == time);
   }
 
   Element* FindPosition(const _sEvent* event) {
@@ -85,24 +82,9 @@ class CReplay {
     return -1;
   }
 
-  // The first element in list order whose record carries the id. Ids repeat
-  // only after 65536 records; then the list is walked.
-  Element* FindById(uint16_t id) {
-    if (m_aCountById[id] == 0) return nullptr;
-    if (m_aById[id]) return m_aById[id];
-    for (Element* e = m_list.GetFirst(); e != m_list.GetEnd(); e = e->next) {
-      if (e->data->id != id) continue;
-      if (m_aCountById[id] == 1) m_aById[id] = e;
-      return e;
-    }
-    return nullptr;
-  }
-
-  CSimpleList<_sEvent*>& m_list;
+  CEventList& m_list;
   SLayerQueue m_aLayers[256];
   uint64_t m_aNonEmpty[4] = {0, 0, 0, 0};
-  std::vector<Element*> m_aById;
-  std::vector<uint32_t> m_aCountById;
 };
 
 }  // namespace
@@ -122,6 +104,10 @@ void CEventManager::DeleteRecords() {
 int CEventManager::AddEvent(_sEvent* event) {
   event->id = (uint16_t)++g_uEventCounter;
   m_vPending.push_back(event);
+  if (event->type == QV_EVENT_START || event->type == QV_EVENT_ONCE) {
+    if (m_vRecordById.empty()) m_vRecordById.assign(65536, nullptr);
+    m_vRecordById[event->id] = event;
+  }
   return event->id;
 }
 
@@ -134,7 +120,6 @@ int CEventManager::Record(uint8_t type, unsigned char layer, void* object, QVEve
     _QVSetErrorPos("qvts", line);
     return -1;
   }
-  event->position = event->element = nullptr;
   return AddEvent(event);
 }
 
@@ -150,7 +135,11 @@ int CEventManager::EventOnce(unsigned char layer, void* object, QVEventFunction 
 
 int CEventManager::EventStop(unsigned short id, unsigned long time) {
   int fresh = Record(QV_EVENT_STOP, 0, nullptr, nullptr, time, nullptr, 122);
-  if (fresh != -1) m_vPending.back()->id = id;
+  if (fresh != -1) {
+    _sEvent* stop = m_vPending.back();
+    stop->id = id;
+    stop->target = m_vRecordById.empty() ? nullptr : m_vRecordById[id];
+  }
   return fresh;
 }
 
@@ -190,9 +179,13 @@ int CEventManager::Finalize() {
   std::stable_sort(m_vEvents.begin(), m_vEvents.end(),
                    [](const _sEvent* a, const _sEvent* b) { return a->time < b->time; });
   m_lstActive.ClearStack();
+  for (_sEvent* e : m_vEvents) e->position = e->element = nullptr;
   Replay();
   m_lstActive.UnlinkAll();
   m_uCursor = 0;
+  m_vCalls.clear();
+  m_vCalls.reserve(m_lstActive.GetAllocatedCount());
+  m_bCallsStale = true;
   return 0;
 }
 
@@ -229,6 +222,7 @@ int CEventManager::Update(int time) {
   Element* end = m_lstActive.GetEnd();
   while (m_uCursor < m_vEvents.size() && m_vEvents[m_uCursor]->time <= (uint32_t)time) {
     _sEvent* event = m_vEvents[m_uCursor++];
+    m_bCallsStale = true;
     switch (event->type) {
       case QV_EVENT_START:
       case QV_EVENT_ONCE:
@@ -248,19 +242,30 @@ int CEventManager::Update(int time) {
 }
 
 int CEventManager::CallFunctions() {
-  Element* end = m_lstActive.GetEnd();
-  for (Element* e = m_lstActive.GetFirst(); e != end;) {
-    const _sEvent call = *e->data;
+  if (m_bCallsStale) {
+    // Within the capacity Finalize reserved: no allocation.
+    m_vCalls.clear();
+    Element* end = m_lstActive.GetEnd();
+    for (Element* e = m_lstActive.GetFirst(); e != end; e = e->next)
+      m_vCalls.push_back({e->object, e->function, e->param, e->type == QV_EVENT_ONCE ? e : nullptr});
+    m_bCallsStale = false;
+  }
+  for (const SCall& call : m_vCalls) {
     if (call.object && call.function) (call.object->*call.function)(call.param);
-    if (call.type == QV_EVENT_ONCE) m_lstActive.Unlink(e->data->element);
-    e = e->next;
+    if (call.once) {
+      m_lstActive.Unlink(call.once);
+      m_bCallsStale = true;
+    }
   }
   return 0;
 }
 
 void CEventManager::Reset() {
   m_lstActive.ClearStack();
+  m_vCalls.clear();
+  m_bCallsStale = true;
   DeleteRecords();
+  if (!m_vRecordById.empty()) m_vRecordById.assign(65536, nullptr);
 }
 
 }  // namespace qvcommon

@@ -17,14 +17,35 @@ enum eQVEventType : uint8_t {
   QV_EVENT_ONCE = 3,   // called in exactly one frame
 };
 
+struct _sEvent;
+
+// The call an active element makes, copied from its record by Finalize so that
+// a walk of the active list does not visit the records.
+struct _sEventCall {
+  CClass* object = nullptr;
+  QVEventFunction function = nullptr;
+  void* param = nullptr;
+  uint8_t type = 0;
+};
+
+typedef CSimpleList<_sEvent*, _sEventCall> CEventList;
+
 // One recorded change of the timeline; copied bytewise.
 struct _sEvent {
-  typedef CSimpleList<_sEvent*>::_sListElement Element;
+  typedef CEventList::_sListElement Element;
 
   _sEvent() = default;
   _sEvent(uint8_t layer, uint8_t type, CClass* object, QVEventFunction function, uint32_t time,
           void* param)
-      : layer(layer), type(type), object(object), function(function), time(time), param(param) {}
+      : layer(layer),
+        type(type),
+        object(object),
+        function(function),
+        time(time),
+        param(param),
+        position(nullptr),
+        element(nullptr),
+        target(nullptr) {}
 
   bool operator<(const _sEvent& other) const { return time < other.time; }
   uint32_t GetTime() const { return time; }
@@ -41,6 +62,9 @@ struct _sEvent {
   Element* position;
   // Start and once: the element carrying this record while it is active.
   Element* element;
+  // Stop: the record it ends, the start (or once) record last given its id
+  // when the stop was recorded; ids repeat after 65536 records.
+  _sEvent* target;
 };
 
 // The timeline: Event... calls record, Finalize sorts and places every record,
@@ -58,7 +82,8 @@ class CEventManager {
                  void* param);
   int EventOnce(unsigned char layer, void* object, QVEventFunction function, unsigned long time,
                 void* param);
-  // Returns the stop record's own fresh id, not the id it ends.
+  // Returns the stop record's own fresh id, not the id it ends. The stop ends
+  // the record that was last given this id.
   int EventStop(unsigned short id, unsigned long time);
   // Stops the record with this id and starts its function on another layer;
   // the new start's id, or -1.
@@ -91,9 +116,23 @@ class CEventManager {
 
   std::vector<_sEvent*> m_vEvents;
   size_t m_uCursor;
-  CSimpleList<_sEvent*> m_lstActive;
+  CEventList m_lstActive;
   int m_iTime;
   std::vector<_sEvent*> m_vPending;
+  // The last start or once record given each id, for the stops to come.
+  std::vector<_sEvent*> m_vRecordById;
+
+  // The active list's calls in order, taken again only after the list
+  // changed, so that frames without changes call from contiguous memory.
+  // Its capacity, reserved by Finalize, holds every start and once record.
+  struct SCall {
+    CClass* object;
+    QVEventFunction function;
+    void* param;
+    _sEvent::Element* once;  // the element to unlink after the call, or null
+  };
+  std::vector<SCall> m_vCalls;
+  bool m_bCallsStale = true;
 };
 
 }  // namespace qvcommon

@@ -2,6 +2,7 @@
 // records added late, and playback checked against a literal model of the
 // timeline's rules.
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -177,11 +178,21 @@ TEST_F(EventManagerTest, ResetForgetsTheTimelineForARerun) {
 namespace {
 
 // The timeline's rules taken literally: the active list is walked for every
-// record while finalizing, as the design describes it, with no shortcut.
+// record while finalizing, as the design describes it, with no shortcut. A
+// stop looks for the element of the record last given its id when the stop
+// was added (with ids that never repeat: the element carrying that id).
 class CLiteralTimeline {
  public:
   void Add(uint16_t id, uint8_t layer, uint8_t type, uint32_t time, const std::string& name) {
-    m_records.push_back({id, layer, type, time, name});
+    int key = (int)m_records.size();
+    int target = -1;
+    if (type == QV_EVENT_STOP) {
+      auto found = m_lastById.find(id);
+      if (found != m_lastById.end()) target = found->second;
+    } else {
+      m_lastById[id] = key;
+    }
+    m_records.push_back({id, layer, type, time, name, key, target});
   }
 
   void Finalize() {
@@ -194,7 +205,7 @@ class CLiteralTimeline {
     for (SRecord r : sorted) {
       if (r.type == QV_EVENT_STOP) {
         int e = m_first;
-        while (e != 0 && Rec(e).id != r.id) e = m_nodes[e].next;
+        while (e != 0 && Rec(e).key != r.target) e = m_nodes[e].next;
         if (e == 0) continue;
         r.position = e;
         Unlink(e);
@@ -243,6 +254,7 @@ class CLiteralTimeline {
     uint8_t layer, type;
     uint32_t time;
     std::string name;
+    int key, target;  // the add order of this record and of the one a stop ends
     int position = -1, element = -1;
   };
   struct SNode {
@@ -270,6 +282,7 @@ class CLiteralTimeline {
   }
 
   std::vector<SRecord> m_records;
+  std::map<uint16_t, int> m_lastById;
   std::vector<SNode> m_nodes;  // node 0 is the end
   int m_first = 0;
   size_t m_cursor = 0;
@@ -325,9 +338,9 @@ TEST_F(EventManagerTest, PlaybackMatchesTheLiteralRulesOnRandomTimelines) {
   }
 }
 
-TEST_F(EventManagerTest, PlaybackMatchesTheLiteralRulesWhenIdsRepeat) {
-  // More than 65536 records: ids of long-lived starts come round again, and a
-  // stop ends the first element in the list that carries its id.
+TEST_F(EventManagerTest, StopsEndTheirOwnStartWhenIdsRepeat) {
+  // More than 65536 records: ids of long-lived starts come round again; each
+  // stop still ends the start whose id it was given, never an older one.
   CEventManager manager;
   CLiteralTimeline literal;
   std::mt19937 rng(7);
@@ -355,4 +368,12 @@ TEST_F(EventManagerTest, PlaybackMatchesTheLiteralRulesWhenIdsRepeat) {
     for (const auto& name : m_recorder.calls) got += (got.empty() ? "" : ",") + name;
     ASSERT_EQ(got, literal.Frame(time)) << "time " << time;
   }
+  m_recorder.calls.clear();
+  manager.Update(80000);
+  manager.CallFunctions();
+  std::vector<std::string> longLived;
+  for (int i = 0; i < 70000; i += 5000) longLived.push_back(std::to_string(i));
+  std::sort(m_recorder.calls.begin(), m_recorder.calls.end());
+  std::sort(longLived.begin(), longLived.end());
+  EXPECT_EQ(m_recorder.calls, longLived);
 }
