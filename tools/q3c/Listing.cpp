@@ -15,6 +15,17 @@
 
 namespace {
 
+std::string Format(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* szFormat, ...)
+{
+    char szText[512];
+    va_list args;
+    va_start(args, szFormat);
+    std::vsnprintf(szText, sizeof(szText), szFormat, args);
+    va_end(args);
+    return szText;
+}
+
 struct _sConstant
 {
     int iType;
@@ -91,7 +102,7 @@ CScriptObject* CLister::Object(int iNumber)
 std::string TypeName(int iType)
 {
     const char* szToken = Q3TypeToken(iType);
-    return szToken ? szToken : "<type " + std::to_string(iType) + ">";
+    return szToken ? szToken : Format("<type %d>", iType);
 }
 
 int CLister::ListConstants(int* piOffset)
@@ -106,8 +117,7 @@ int CLister::ListConstants(int* piOffset)
         if (s1 == 1 && s2 == 4)
             break;
         if (s1 != 1 || s2 != 0)
-            return Fault(iOffset, "expected a constant (1,0) or the start sequence (1,4), found (" +
-                                      std::to_string(s1) + "," + std::to_string(s2) + ")");
+            return Fault(iOffset, Format("expected a constant (1,0) or the start sequence (1,4), found (%d,%d)", s1, s2));
         const int iRecord = iOffset + 4;
         if (iRecord >= m_iSize)
             return Fault(iOffset, "constant record missing");
@@ -133,7 +143,7 @@ int CLister::ListConstants(int* piOffset)
             iPayload = static_cast<int>(static_cast<const unsigned char*>(pEnd) - p) + 1;
             break;
         }
-        default: return Fault(iOffset, "constant of unknown type " + std::to_string(iType));
+        default: return Fault(iOffset, Format("constant of unknown type %d", iType));
         }
         if (iPayload > iAvailable)
             return Fault(iOffset, "constant record runs past the end of the program");
@@ -169,24 +179,23 @@ int CLister::ListConstants(int* piOffset)
 std::string CLister::DescribeArgument(unsigned short s1, unsigned short s2)
 {
     if (s1 == 0xFFFF)
-        return "macro label " + std::to_string(s2);
+        return Format("macro label %d", s2);
     if (s1 == 1)
     {
         if (s2 < m_vConstants.size())
-            return "const " + std::to_string(s2) + " (" + TypeName(m_vConstants[s2].iType) + " " +
-                   m_vConstants[s2].sValue + ")";
-        return "const " + std::to_string(s2) + " (not in the constants section)";
+            return Format("const %d (%s %s)", s2, TypeName(m_vConstants[s2].iType).c_str(),
+                          m_vConstants[s2].sValue.c_str());
+        return Format("const %d (not in the constants section)", s2);
     }
     CScriptObject* pObject = Object(s1);
-    std::string sObject = "object " + std::to_string(s1);
     if (!pObject)
-        return sObject + " (not declared) member " + std::to_string(s2);
+        return Format("object %d (not declared) member %d", s1, s2);
     const char* szType = GetScriptTypeName(pObject->m_iTypeId);
-    sObject += std::string(" (") + (szType ? szType : "?") + ")";
     const _sDataMember* pMember = pObject->GetDataMember(s2);
     if (!pMember)
-        return sObject + " member " + std::to_string(s2) + " (no such member)";
-    return sObject + "." + pObject->GetDataMemberName(s2) + " " + TypeName(pMember->iType);
+        return Format("object %d (%s) member %d (no such member)", s1, szType ? szType : "?", s2);
+    return Format("object %d (%s).%s %s", s1, szType ? szType : "?", pObject->GetDataMemberName(s2).c_str(),
+                  TypeName(pMember->iType).c_str());
 }
 
 int CLister::ListCode(int iOffset, int iCodeBase, int iEntry)
@@ -212,7 +221,7 @@ int CLister::ListCode(int iOffset, int iCodeBase, int iEntry)
             const char* szType = GetScriptTypeName(usType);
             Line("  %06d  object %d is %s (type %d)", iOffset, usNumber, szType ? szType : "?", usType);
             if (!szType)
-                return Fault(iOffset + 4, "no script object type has the id " + std::to_string(usType));
+                return Fault(iOffset + 4, Format("no script object type has the id %d", usType));
             m_mapObjectTypes[usNumber] = usType;
             m_mapPrototypes.erase(usNumber);
             iOffset += 8;
@@ -220,9 +229,9 @@ int CLister::ListCode(int iOffset, int iCodeBase, int iEntry)
         }
         CScriptObject* pObject = Object(s1);
         if (!pObject)
-            return Fault(iOffset, "call of object " + std::to_string(s1) + ", which the program does not declare");
+            return Fault(iOffset, Format("call of object %d, which the program does not declare", s1));
         if (s2 >= pObject->GetFunctionCount())
-            return Fault(iOffset, "object " + std::to_string(s1) + " has no function " + std::to_string(s2));
+            return Fault(iOffset, Format("object %d has no function %d", s1, s2));
         const std::string& sName = pObject->GetFunctionName(s2);
         const char* szType = GetScriptTypeName(pObject->m_iTypeId);
         if (sName.empty())
@@ -235,7 +244,10 @@ int CLister::ListCode(int iOffset, int iCodeBase, int iEntry)
         std::string sGrammar = sName;
         if (pFunction)
             for (const _sGrammarToken& token : pFunction->vGrammar)
-                sGrammar += std::string(" ") + (token.bPlaceholder ? TypeName(token.iType) : token.szKeyword);
+            {
+                sGrammar += ' ';
+                sGrammar += token.bPlaceholder ? TypeName(token.iType) : std::string(token.szKeyword);
+            }
         Line("  %06d  call object %d (%s) function %d \"%s\"", iOffset, s1, szType ? szType : "?", s2,
              sGrammar.c_str());
         iOffset += 4;
@@ -247,7 +259,7 @@ int CLister::ListCode(int iOffset, int iCodeBase, int iEntry)
                 continue;
             unsigned short a1, a2;
             if (!ReadWord(iOffset, &a1, &a2))
-                return Fault(iOffset, "the program ends inside the arguments of \"" + sName + "\"");
+                return Fault(iOffset, Format("the program ends inside the arguments of \"%s\"", sName.c_str()));
             Line("  %06d      %s: %s", iOffset, TypeName(token.iType).c_str(), DescribeArgument(a1, a2).c_str());
             iOffset += 4;
         }
