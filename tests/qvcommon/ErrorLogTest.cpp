@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "TempDirTest.h"
+#include "qvcommon/File.h"
 #include "qvcommon/QVCommon.h"
 
 using namespace qvcommon;
@@ -97,6 +98,13 @@ TEST_F(ErrorLogTest, ClosingTheDemoLogStartsItAgainFromEmpty) {
   EXPECT_EQ(ReadAll("Demo.log"), "one\n");
   QVDemoLog("two");
   EXPECT_EQ(ReadAll("Demo.log"), "two\n");
+}
+
+TEST_F(ErrorLogTest, ClosingTheLastFileDoesNotEmptyAClosedDemoLog) {
+  QVDemoLog("kept");
+  QVCloseDemoLog();
+  { CFile never; }  // with no file open, its end would announce the shutdown
+  EXPECT_EQ(ReadAll("Demo.log"), "kept\n");
 }
 
 TEST_F(ErrorLogTest, ErrorLogIsCreatedOnlyByTheFirstError) {
