@@ -1,0 +1,83 @@
+// Rendering a demo to files: each frame's back buffer as a PNG, the music as
+// heard over the same frames as a WAV file, and a video when ffmpeg is
+// installed. The music clock is stepped: frame n is shown at n * 1000 / fps ms.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qvdemo {
+
+class CCapture {
+ public:
+  CCapture() = default;
+  ~CCapture();
+  CCapture(const CCapture&) = delete;
+  CCapture& operator=(const CCapture&) = delete;
+
+  // Makes the folder, switches the music library to its manual clock and
+  // opens the audio file; 0, or 1 (with a message on standard error).
+  int Open(const std::string& strDir, int nFps, int nUntilMs, bool bQuiet);
+
+  // Before the clock of frame n is read: the music advances to n * 1000 / fps
+  // ms, and what it played goes into the audio file.
+  void AdvanceAudio(int nFrame);
+  // After frame n was presented: its back buffer goes to frame-nnnnnn.png.
+  void WriteFrame(int nFrame);
+  // After frame n: whether the capture is over (end time reached, or the
+  // music ended and does not loop).
+  bool IsDone(int nFrame);
+
+  // Completes the audio file over every frame written, waits for the frames
+  // and makes the video when ffmpeg is there; 0, or 1 when a file could not
+  // be written.
+  int Finish();
+
+  // Audio frames (44.1 kHz) from time 0 to the start of frame n.
+  static int64_t AudioFramesAt(int nFrame, int nFps);
+
+  int FramesWritten() const { return m_nFramesWritten; }
+
+  // Called with each frame's pixels (R, G, B, A bytes, top row first) as it
+  // is captured; for tests and tools that look at frames without decoding.
+  using FrameObserver = std::function<void(int nFrame, const std::vector<uint32_t>& vPixels)>;
+  void SetFrameObserver(FrameObserver fn) { m_fnObserver = std::move(fn); }
+
+ private:
+  void Writer();
+  void WriteWavHeader();
+  void MakeVideo();
+
+  std::string m_strDir;
+  int m_nFps = 30;
+  int m_nUntilMs = -1;
+  bool m_bQuiet = false;
+  bool m_bFailed = false;
+  FILE* m_pWav = nullptr;
+  int64_t m_llAudioFrames = 0;
+  int m_nFramesWritten = 0;
+  bool m_bMusicSeen = false;
+  std::vector<int16_t> m_vAudio;
+  FrameObserver m_fnObserver;
+
+  // PNG encoding runs beside the rendering.
+  struct SFrame {
+    int nNumber;
+    std::vector<uint32_t> vPixels;
+  };
+  std::thread m_Writer;
+  std::mutex m_Mutex;
+  std::condition_variable m_Ready, m_Room;
+  std::deque<SFrame> m_Queue;
+  bool m_bStop = false;
+  bool m_bWriteFailed = false;
+};
+
+}  // namespace qvdemo

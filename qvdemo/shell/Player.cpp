@@ -1,0 +1,345 @@
+// Start-up in its fixed order, the frame loop with the music as its clock,
+// and shutdown in reverse.
+#include "qvdemo/shell/Player.h"
+
+#include "platform/bass/bass.h"
+#include "platform/time/wintime.h"
+#include "platform/window/winuser.h"
+#include "qvcommon/MemBlock.h"
+#include "qvcommon/QVCommon.h"
+#include "qvcommon/EvalStats.h"
+#include "qvcommon/FPSCounter.h"
+#include "qvcommon/Timer.h"
+#include "qvcommon/Window.h"
+#include "qvcommon/qvts.h"
+#include "qvdemo/objects/font/d3dfont.h"
+#include "qvdemo/script/Compiler.h"
+#include "qvdemo/script/ScriptRegistry.h"
+#include "qvdemo/script/Vm.h"
+#include "qvdemo/objects/music/DemoClock.h"
+#include "qvdemo/shell/Capture.h"
+#include "qvdemo/shell/Console.h"
+#include "qvdemo/shell/FramePacing.h"
+#include "qvdemo/shell/LoadingScreen.h"
+#include "qvengine/core/qvcore.h"
+#include "qvengine/core/qvengine.h"
+#include "qvfw/effects/common/DemoTime.h"
+
+#include <chrono>
+#include <cfenv>
+#include <cstdlib>
+#include <ctime>
+#include <cstdio>
+
+namespace qvdemo {
+
+bool g_bQuit = false;
+char g_acEditFile[32] = "datascript.q3";
+int g_iFrameLock = -1;
+
+CPlayer* CPlayer::s_pInstance = nullptr;
+
+namespace {
+
+const char* const WINDOW_TITLE = "Quorvex vs. Velvet Pylon";
+const long WINDOW_STYLE = 0xCF0000;
+const int SCREEN_WIDTH = 800;
+const int SCREEN_HEIGHT = 600;
+const int GLOBAL_LAYER = 20;
+
+// "quit" scheduled for a later time raises the flag from the timeline.
+class CQuitEvent : public qvcommon::CClass {
+ public:
+  int Raise(void*) {
+    g_bQuit = true;
+    return 0;
+  }
+};
+CQuitEvent g_QuitEvent;
+
+void FuncStart(CScriptObject*) {
+  if (CPlayer* pPlayer = CPlayer::Instance()) pPlayer->RequestRestart();
+}
+
+void FuncQuit(CScriptObject* pObject) {
+  CVM* pVM = pObject ? pObject->GetVM() : nullptr;
+  if (!pVM || pVM->GetTimeOffset() < 0) {
+    g_bQuit = true;
+    return;
+  }
+  pVM->GetEventManager()->EventOnce(GLOBAL_LAYER, &g_QuitEvent,
+                                    static_cast<qvcommon::QVEventFunction>(&CQuitEvent::Raise),
+                                    static_cast<unsigned long>(pVM->GetTimeOffset()), nullptr);
+}
+
+// The registry keeps attachments for the whole process: attach once.
+void AttachGlobals() {
+  static bool s_bAttached = false;
+  if (s_bAttached) return;
+  s_bAttached = true;
+  AttachDataMember("global", &g_bQuit, 4, "_quit");
+  AttachDataMember("global", g_acEditFile, 3, "editfile", sizeof(g_acEditFile));
+  AttachDataMember("global", &g_iFrameLock, 1, "framelock");
+  AttachFunction("global", FuncStart, "start");
+  AttachFunction("global", FuncQuit, "quit");
+  AttachDataMember("global", &g_iDemoTime, 1, "demotime");
+}
+
+}  // namespace
+
+CPlayer::CPlayer(const SPlayerSetup& setup) : m_Setup(setup) { s_pInstance = this; }
+
+CPlayer::~CPlayer() {
+  if (s_pInstance == this) s_pInstance = nullptr;
+}
+
+int CPlayer::Run() {
+  if (Startup()) return 1;
+  if (BeginLoop())
+    while (Pass()) {
+    }
+  return Shutdown();
+}
+
+int CPlayer::Callback(int iErrorCode) {
+  ++m_iCallbackCalls;
+  // A loading fraction (calls per instruction) that nothing shows.
+  (void)(m_iInstructionCount ? static_cast<float>(m_iCallbackCalls) / m_iInstructionCount : 0.0f);
+  if (iErrorCode == qvcommon::QV_OK) return 0;
+  const char* pcText = iErrorCode == qvcommon::QV_ERR_SPECIFIC
+                           ? qvcommon::QVGetAdditionalErrorInformation()
+                           : qvcommon::QVFormatMessage(static_cast<qvcommon::eQVErrorCode>(iErrorCode));
+  if (pcText && m_pConsole) m_pConsole->Print(pcText);
+  return 1;
+}
+
+int CPlayer::Startup() {
+  g_bQuit = false;
+  g_iDemoTime = 0;
+  m_bExitAfterFirstFrame = std::getenv("QV_BENCH_FIRST_FRAME") != nullptr;
+  AttachGlobals();
+  m_pEvents = std::make_unique<qvcommon::CEventManager>();
+  Q3Callback callback = [this](const void*, int, int iErrorCode) { return Callback(iErrorCode); };
+  m_pVM = std::make_unique<CVM>(m_pEvents.get(), callback);
+  m_pCompiler = std::make_unique<CCompiler>(callback);
+
+  HINSTANCE hInstance = GetModuleHandleA(nullptr);
+  m_pWindow = std::make_unique<qvcommon::CWindow>(hInstance);
+  if (m_pWindow->Create(const_cast<char*>(WINDOW_TITLE), nullptr, WINDOW_STYLE, SCREEN_WIDTH, SCREEN_HEIGHT,
+                        CW_USEDEFAULT, CW_USEDEFAULT)) {
+    CommonTeardown();
+    return 1;
+  }
+  m_pWindow->ShowWindow(SW_SHOW);
+  qvcommon::g_hInstance = hInstance;
+  qvcommon::g_hWnd = *m_pWindow;
+
+  // Round toward zero, as the original start-up asks; creating the device
+  // sets round-to-nearest again.
+  std::fesetround(FE_TOWARDZERO);
+  ShowCursor(FALSE);
+
+  if (qvcore::QVInitCore(*m_pWindow, SCREEN_WIDTH, SCREEN_HEIGHT, !m_Setup.bWindow && !m_Setup.bCapture) < 0) {
+    qvcommon::QVPrintLastError();
+    ShutdownRoutine();
+    CommonTeardown();
+    return 1;
+  }
+  m_bCoreUp = true;
+  if (qvengine::QVInitEngine() < 0) {
+    qvcommon::QVPrintLastError();
+    ShutdownRoutine();
+    CommonTeardown();
+    return 1;
+  }
+
+  m_pLoadingScreen = std::make_unique<CLoadingScreen>();
+  m_pLoadingScreen->Load("loadscreen.jpg");
+  m_pLoadingScreen->Draw(0);
+
+  if (StartMusicLibrary()) {
+    qvcommon::QVPrintLastError();
+    ShutdownRoutine();
+    m_pLoadingScreen.reset();
+    CommonTeardown();
+    return 1;
+  }
+
+  m_pConsole = std::make_unique<CConsole>();
+  m_pConsole->Create(qvcore::Width() - 10, qvcore::Height() - 10, "Courier New", 12, m_pVM.get(), m_pCompiler.get());
+  m_pConsole->SetStartFunction([this]() { Restart(); });
+  m_pWindow->RegisterMessageHandler(WM_CHAR, CConsole::OnChar);
+  m_pWindow->RegisterMessageHandler(WM_KEYDOWN, OnStatsKey);
+
+  LoadScript("script.q3", "script.cq3");
+  m_pEvents->Finalize();
+
+  m_pStatsFont = std::make_unique<CFontRenderer>("arial bold", 10, 0);
+  m_pStatsFont->BuildFromTrueType();
+  m_pStatsFont->CreateVertexBuffer();
+  return 0;
+}
+
+int CPlayer::StartMusicLibrary() {
+  if (!BASS_Init(-1, 44100, 256, *m_pWindow)) {
+    qvcommon::QVSetLastError(qvcommon::QV_ERR_SPECIFIC);
+    qvcommon::QVSetAdditionalErrorInformation("FATAL ERROR: Could not init BASS.");
+    return 1;
+  }
+  m_bMusicUp = true;
+  if (!BASS_Start()) {
+    qvcommon::QVSetLastError(qvcommon::QV_ERR_SPECIFIC);
+    qvcommon::QVSetAdditionalErrorInformation("FATAL ERROR: Could not start BASS.");
+    return 1;
+  }
+  if (m_Setup.bCapture) {
+    m_pCapture = std::make_unique<CCapture>();
+    if (m_pCapture->Open(m_Setup.strCaptureDir, m_Setup.nFps, m_Setup.nUntilMs, m_Setup.bQuiet)) {
+      qvcommon::QVSetLastError(qvcommon::QV_ERR_SPECIFIC);
+      qvcommon::QVSetAdditionalErrorInformation("FATAL ERROR: Could not start the capture into '%s'.",
+                                                m_Setup.strCaptureDir.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int CPlayer::LoadScript(const char* pcSource, const char* pcCompiled) {
+  bool bOk = false;
+  qvcommon::CMemBlock* pBlock = qvcommon::QVLoadFile(pcSource, true);
+  if (pBlock && m_pCompiler->SetSource(reinterpret_cast<const char*>(pBlock->GetPtr()), pBlock->GetSize()) == 0 &&
+      m_pCompiler->Compile() == 0) {
+    m_iInstructionCount = m_pCompiler->GetInstructionCount();
+    if (m_pCompiler->WriteScriptToDisc(pcCompiled) == 0) {
+      pBlock = qvcommon::QVLoadFile(pcCompiled, true);
+      bOk = pBlock && m_pVM->Load(pBlock->GetPtr(), pBlock->GetSize()) == 0 && m_pVM->Run() == 0;
+    }
+  }
+  if (!bOk) {
+    qvcommon::QVPrintLastError();
+    qvcommon::QVResetLastError();
+    return 1;
+  }
+  return 0;
+}
+
+void CPlayer::Restart() {
+  m_bRestartPending = false;
+  if (m_bRestarting) return;
+  m_bRestarting = true;
+  m_pEvents->Reset();
+  LoadScript("datascript.q3", "datascript.cq3");
+  m_pCompiler->WriteScriptToDisc("datascript.cq3");
+  g_iDemoTime = 0;
+  m_pEvents->Finalize();
+  if (m_pConsole) m_pConsole->Hide();
+  m_bRestarting = false;
+}
+
+long CPlayer::OnStatsKey(qvcommon::CWindow& window, long wParam, long lParam) {
+  if (wParam == VK_F3 && s_pInstance) s_pInstance->m_bShowStats = !s_pInstance->m_bShowStats;
+  return CConsole::OnKeyDown(window, wParam, lParam);
+}
+
+bool CPlayer::BeginLoop() {
+  m_pFPS = std::make_unique<qvcommon::CFPSCounter>();
+  qvcommon::CTimer::GetTime();
+  return m_pWindow->Dispatch() == 0;
+}
+
+void CPlayer::UpdateClock() {
+  // The clock is the music's position: what has been heard so far.
+  QWORD position = BASS_ChannelGetPosition(g_hMusicChannel);
+  float seconds = BASS_ChannelBytes2Seconds(g_hMusicChannel, position);
+  g_iDemoTime = QVDemoTimeFromSeconds(seconds);
+}
+
+bool CPlayer::Pass() {
+  if (g_bQuit) return false;
+  qvcommon::QVBeginEvalStats();
+  m_pFPS->OnStartFrame();
+  if (GetAsyncKeyState(VK_ESCAPE)) return false;
+  BASS_Update();
+  if (m_pCapture) m_pCapture->AdvanceAudio(m_nFrames);
+  UpdateClock();
+  qvcommon::CTimer::GetTime();
+  m_pEvents->Update(g_iDemoTime);
+  auto tDevice = std::chrono::steady_clock::now();
+  qvcore::QVBeginRender(true);
+  m_dDeviceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - tDevice).count();
+  m_pEvents->CallFunctions();
+  m_pConsole->Draw();
+  std::snprintf(m_acStats, sizeof(m_acStats), "fps: %.2f t: %d cpu: %.02f%% gfps: %.2f gmin: %.2f gmax: %.2f",
+                static_cast<double>(m_pFPS->GetAvg()), g_iDemoTime, qvcommon::g_dCPUTime,
+                static_cast<double>(m_pFPS->GetAvgGlobal()), static_cast<double>(m_pFPS->GetMinGlobal()),
+                static_cast<double>(m_pFPS->GetMaxGlobal()));
+  if (m_pStatsFont) m_pStatsFont->DrawText(0.1f, 0.1f, 0xFFFFFFFF, m_bShowStats ? m_acStats : "", 0);
+  tDevice = std::chrono::steady_clock::now();
+  qvcore::QVEndRender(true);
+  m_dDeviceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - tDevice).count();
+  if (m_bExitAfterFirstFrame) {
+    // For the start-up benchmark: the moment the first frame was presented.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("first-frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fflush(stdout);
+    return false;
+  }
+  if (m_pCapture) m_pCapture->WriteFrame(m_nFrames);
+  qvcommon::QVEndEvalStats();
+  m_pFPS->OnEndFrame();
+  ++m_nFrames;
+  if (!m_pCapture) FrameLock();
+  if (m_pWindow->Dispatch()) return false;
+  if (m_bRestartPending) Restart();
+  if (m_pCapture && m_pCapture->IsDone(m_nFrames - 1)) return false;
+  return true;
+}
+
+void CPlayer::FrameLock() {
+  int sleep = QVFrameLockSleep(m_pFPS->GetLastFrameIntervalInSeconds(), g_iFrameLock);
+  if (sleep >= 0) Sleep(static_cast<DWORD>(sleep));
+}
+
+void CPlayer::ShutdownRoutine() {
+  if (m_pConsole) m_pConsole->Free();
+  if (m_bCoreUp) {
+    qvcore::QVShutdownCore();
+    qvengine::QVShutdownEngine();
+    m_bCoreUp = false;
+  }
+  if (m_bMusicUp) {
+    BASS_Stop();
+    BASS_Free();
+    m_bMusicUp = false;
+  }
+}
+
+void CPlayer::CommonTeardown() {
+  HWND hWnd = m_pWindow ? static_cast<HWND>(*m_pWindow) : nullptr;
+  if (hWnd) {
+    SetWindowLongA(hWnd, GWL_USERDATA, 0);
+    m_pWindow->SetHWND(nullptr);
+    DestroyWindow(hWnd);
+  }
+  qvcommon::g_hWnd = nullptr;
+  m_pWindow.reset();
+  m_pCompiler.reset();
+  m_pVM.reset();
+  m_pEvents.reset();
+}
+
+int CPlayer::Shutdown() {
+  int result = 0;
+  if (m_pCapture) result = m_pCapture->Finish();
+  m_pStatsFont.reset();
+  ShutdownRoutine();
+  m_pFPS.reset();
+  m_pLoadingScreen.reset();
+  m_pCapture.reset();
+  CommonTeardown();
+  m_pConsole.reset();
+  return result;
+}
+
+}  // namespace qvdemo

@@ -1,0 +1,269 @@
+// The player headless: start-up with and without a script, the console driven
+// by posted window messages, "start" and "quit", the loading screen, and
+// capture with its stepped clock.
+#include "qvdemo/shell/Capture.h"
+#include "qvdemo/shell/Console.h"
+#include "qvdemo/shell/LoadingScreen.h"
+#include "qvdemo/shell/Player.h"
+#include "tools/qvsong/Song.h"
+
+#include "platform/window/winuser.h"
+#include "qvcommon/QVCommon.h"
+#include "qvcommon/Window.h"
+#include "qvcommon/qvts.h"
+#include "qvengine/core/qvcore.h"
+#include "qvfw/effects/common/DemoTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+using namespace qvdemo;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A short module: one pattern of four notes, 7.68 s, that the test demos play
+// so that their clock runs.
+void WriteSong(const fs::path& path) {
+  qvsong::SSong song;
+  std::string error;
+  ASSERT_TRUE(qvsong::ParseSong("sample a square cycle 32 volume 40\npattern p step 16\n  1 a : C4 E4 G4 C5\norder p\n",
+                                song, error))
+      << error;
+  std::vector<uint8_t> bytes = qvsong::BuildModule(song);
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+const char* const MUSIC = "object music is tune\nmusic.load song.mod\nmusic.play\n";
+
+// Every test runs in a fresh folder, as a demo's folder: the player reads its
+// script and writes its logs there.
+class Player : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Old = fs::current_path();
+    m_Dir = fs::temp_directory_path() /
+            ("qvplayer-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_Dir);
+    fs::create_directories(m_Dir);
+    fs::current_path(m_Dir);
+    // The logs are the process's: open them anew in this folder.
+    qvcommon::QVCloseDemoLog();
+    qvcommon::QVCloseErrorLog();
+    WriteSong(m_Dir / "song.mod");
+  }
+  void TearDown() override {
+    qvcommon::QVCloseDemoLog();
+    qvcommon::QVCloseErrorLog();
+    fs::current_path(m_Old);
+    fs::remove_all(m_Dir);
+  }
+  SPlayerSetup Capture(int fps, int untilMs) {
+    SPlayerSetup setup;
+    setup.bCapture = true;
+    setup.strCaptureDir = (m_Dir / "out").string();
+    setup.nFps = fps;
+    setup.nUntilMs = untilMs;
+    setup.bQuiet = true;
+    return setup;
+  }
+  // Runs the loop to its end; the number of passes that rendered a frame.
+  static int RunLoop(CPlayer& player) {
+    if (!player.BeginLoop()) return 0;
+    while (player.Pass()) {
+    }
+    return player.FramesDone();
+  }
+  fs::path m_Old, m_Dir;
+};
+
+}  // namespace
+
+TEST_F(Player, StartsWithoutAScriptAndPlaysAnEmptyTimeline) {
+  CPlayer player(Capture(10, 300));
+  ASSERT_EQ(player.Startup(), 0);
+  EXPECT_NE(ReadFile("DizizeDa.log").find("Could not find file 'script.q3'"), std::string::npos);
+  EXPECT_EQ(player.EventManager()->GetEventCount(), 0u);
+  // frames at 0, 100, 200 and 300 ms: the last one reaches the end time
+  EXPECT_EQ(RunLoop(player), 4);
+  EXPECT_EQ(player.Shutdown(), 0);
+  for (int i = 0; i < 4; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "out/frame-%06d.png", i);
+    std::string png = ReadFile(name);
+    ASSERT_GT(png.size(), 24u) << name;
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(static_cast<unsigned char>(png[18]) * 256 + static_cast<unsigned char>(png[19]), 800);  // IHDR width
+  }
+  EXPECT_FALSE(fs::exists("out/frame-000004.png"));
+  // What is heard while four frames of 100 ms are shown: 4 x 4410 stereo frames.
+  EXPECT_EQ(fs::file_size("out/audio.wav"), 44u + 4u * 4410u * 4u);
+}
+
+TEST_F(Player, AScriptThatDoesNotCompileStillStartsWithTheErrorOnTheConsoleAndInTheLog) {
+  WriteFile("script.q3", "demo broken\nprint fine\nnosuch.thing\n");
+  CPlayer player(Capture(10, 100));
+  ASSERT_EQ(player.Startup(), 0);
+  const std::vector<std::string>& messages = player.Console()->Text().GetMessages();
+  bool bShown = false;
+  for (const std::string& m : messages) bShown = bShown || m.find("Unexpected object 'nosuch'") != std::string::npos;
+  EXPECT_TRUE(bShown);
+  EXPECT_NE(ReadFile("DizizeDa.log").find("Unexpected object 'nosuch'"), std::string::npos);
+  EXPECT_EQ(RunLoop(player), 2);
+  EXPECT_EQ(player.Shutdown(), 0);
+}
+
+TEST_F(Player, TheConsoleRunsTypedLinesEditsDatascriptAndRestartsWithF5) {
+  WriteFile("script.q3", "demo first\nprint loaded\n");
+  CPlayer player(Capture(10, -1));
+  ASSERT_EQ(player.Startup(), 0);
+  ASSERT_TRUE(player.BeginLoop());
+  HWND hWnd = *player.Window();
+  auto Post = [&](UINT message, WPARAM w) { ASSERT_TRUE(PostMessageA(hWnd, message, w, 0)); };
+  auto Type = [&](const std::string& text) {
+    for (char c : text) Post(WM_CHAR, static_cast<unsigned char>(c));
+  };
+  // One message a pass: enough passes to take them all.
+  auto Drain = [&](int passes) {
+    for (int i = 0; i < passes; ++i) ASSERT_TRUE(player.Pass());
+  };
+  Post(WM_KEYDOWN, VK_TAB);
+  Type("print hello\r");
+  Drain(16);
+  EXPECT_NE(ReadFile("Demo.log").find("VM: hello"), std::string::npos);
+  EXPECT_TRUE(player.Console()->Text().IsShown());
+
+  // F1: the editor on a datascript.q3 of one line; a typed line below it, F2 saves
+  WriteFile("datascript.q3", "demo again");
+  Post(WM_KEYDOWN, VK_F1);
+  Post(WM_KEYDOWN, VK_END);
+  Type("\rprint restarted");
+  Post(WM_KEYDOWN, VK_F2);
+  Drain(24);
+  EXPECT_TRUE(player.Console()->Text().IsEditor());
+  EXPECT_EQ(ReadFile("datascript.q3"), "demo again\nprint restarted");
+
+  // F5: a fresh timeline from datascript.q3, demo time 0, the console hidden
+  Post(WM_KEYDOWN, VK_F5);
+  Drain(2);
+  EXPECT_NE(ReadFile("Demo.log").find("VM: restarted"), std::string::npos);
+  EXPECT_TRUE(fs::exists("datascript.cq3"));
+  EXPECT_FALSE(player.Console()->Text().IsShown());
+  EXPECT_EQ(player.Shutdown(), 0);
+}
+
+TEST_F(Player, QuitEndsTheLoopBeforeTheNextPassRenders) {
+  struct {
+    const char* pcTiming;
+    int nFrames;
+  } aCases[] = {
+      {"", 0},                // at once, while loading: no frame at all
+      {"at ms 1000\n", 11},   // the pass at 1000 ms runs the event, the next one stops
+      {"at ms 1050\n", 12},
+  };
+  for (const auto& c : aCases) {
+    WriteFile("script.q3", std::string("demo q\n") + MUSIC + c.pcTiming + "quit\n");
+    CPlayer player(Capture(10, 5000));
+    ASSERT_EQ(player.Startup(), 0);
+    EXPECT_EQ(RunLoop(player), c.nFrames) << c.pcTiming;
+    EXPECT_EQ(player.Shutdown(), 0);
+  }
+}
+
+TEST_F(Player, TheClockIsTheMusicPositionSteppedByTheCapture) {
+  // "print" at a time writes when the clock reaches it; without music the
+  // clock would stay at 0.
+  WriteFile("script.q3", std::string("demo c\n") + MUSIC + "at ms 250\nprint quarter\nat ms 260\nprint late\n");
+  CPlayer player(Capture(4, 250));
+  ASSERT_EQ(player.Startup(), 0);
+  std::vector<int> times;
+  player.Capture()->SetFrameObserver([&](int, const std::vector<uint32_t>&) { times.push_back(g_iDemoTime); });
+  EXPECT_EQ(RunLoop(player), 2);
+  EXPECT_EQ(times, (std::vector<int>{0, 250}));
+  std::string log = ReadFile("Demo.log");
+  EXPECT_NE(log.find("VM: quarter"), std::string::npos);
+  EXPECT_EQ(log.find("VM: late"), std::string::npos);
+  EXPECT_EQ(player.Shutdown(), 0);
+}
+
+TEST_F(Player, TheLoadingBarHasItsRectangleAndColour) {
+  CPlayer player(Capture(10, 0));
+  ASSERT_EQ(player.Startup(), 0);
+  // no loadscreen.jpg here: reported in the error log, and start-up went on
+  EXPECT_NE(ReadFile("DizizeDa.log").find("loadscreen.jpg"), std::string::npos);
+  CLoadingScreen screen;
+  screen.Draw(50);  // the bar from x 22 to 22 + 336 = 358, y 492 to 509
+  std::vector<DWORD> pixels(800 * 600);
+  ASSERT_EQ(qvcore::Device()->QVReadPixels(qvcore::BackBuffer()->pSurface, pixels.data(), FALSE), S_OK);
+  auto At = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF; };
+  // corners and middle inside, the pixels just outside each edge
+  struct {
+    int x, y;
+  } aPixels[] = {{22, 492}, {357, 508}, {200, 500}, {21, 500}, {358, 500}, {200, 491}, {200, 509}, {600, 500}};
+  for (const auto& p : aPixels) {
+    if (p.x >= 22 && p.x < 358 && p.y >= 492 && p.y < 509)
+      EXPECT_EQ(At(p.x, p.y), 0x1E098Au) << p.x << "," << p.y;
+    else
+      EXPECT_NE(At(p.x, p.y), 0x1E098Au) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(RunLoop(player), 1);
+  EXPECT_EQ(player.Shutdown(), 0);
+}
+
+TEST_F(Player, ACaptureOfTheBundledDemoShowsItsFadesInStepWithTheMusic) {
+  for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
+    fs::copy_file(e.path(), m_Dir / e.path().filename(), fs::copy_options::overwrite_existing);
+  CPlayer player(Capture(2, 4000));
+  ASSERT_EQ(player.Startup(), 0);
+  std::map<int, std::vector<uint32_t>> frames;
+  player.Capture()->SetFrameObserver([&](int n, const std::vector<uint32_t>& v) { frames[n] = v; });
+  EXPECT_EQ(RunLoop(player), 9);
+  EXPECT_EQ(player.Shutdown(), 0);
+  EXPECT_EQ(fs::file_size("out/audio.wav"), 44u + 9u * 22050u * 4u);
+  // The sky fades in from 0 to 1 over the first 3000 ms, blended over the
+  // cleared black back buffer: a pixel at 500 ms is a sixth, at 1000 ms a
+  // third, at 1500 ms a half of the same pixel at 3000 ms. The sun sits at
+  // (400, 330).
+  auto Red = [&](int n) { return static_cast<int>(frames[n][330 * 800 + 400] & 0xFF); };
+  const int full = Red(6);
+  ASSERT_GT(full, 150);
+  EXPECT_NEAR(Red(1), full / 6, 4);
+  EXPECT_NEAR(Red(2), full / 3, 4);
+  EXPECT_NEAR(Red(3), full / 2, 4);
+  EXPECT_EQ(Red(8), full);
+}
+
+TEST(PlayerProgram, CapturesFromTheCommandLineAndExplainsItsOptions) {
+  // A copy of the bundled demo: the player writes its logs into the demo's folder.
+  fs::path dir = fs::temp_directory_path() / ("qvcapture-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "demo");
+  for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
+    fs::copy_file(e.path(), dir / "demo" / e.path().filename());
+  std::string cmd = "cd " + dir.string() + " && " QV_BIN_DIR "/qvdemo --capture out --fps 5 --until 400 demo >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // the output folder is taken from where the command was given
+  EXPECT_TRUE(fs::exists(dir / "out/frame-000002.png"));
+  EXPECT_FALSE(fs::exists(dir / "out/frame-000003.png"));
+  EXPECT_EQ(fs::file_size(dir / "out/audio.wav"), 44u + 3u * 8820u * 4u);
+  EXPECT_TRUE(fs::exists(dir / "demo/Demo.log"));
+  fs::remove_all(dir);
+  EXPECT_EQ(std::system(QV_BIN_DIR "/qvdemo --help >/dev/null"), 0);
+  EXPECT_NE(std::system(QV_BIN_DIR "/qvdemo --fps 3 2>/dev/null"), 0);
+  EXPECT_NE(std::system(QV_BIN_DIR "/qvdemo /no/such/folder 2>/dev/null"), 0);
+}
