@@ -3,6 +3,8 @@
 // event manager, as the machine's time offset says.
 #include "qvdemo/script/GlobalScriptObject.h"
 
+#include "qvcommon/InterpolateLinear.h"
+#include "qvcommon/InterpolateOverhauser.h"
 #include "qvcommon/MemBlock.h"
 #include "qvcommon/QVCommon.h"
 #include "qvcommon/qvts.h"
@@ -59,6 +61,8 @@ struct _sAddBlock
 struct _sFadeBlock
 {
     _sDataMember target;
+    std::unique_ptr<CInterpolate<int>> pIntFade;
+    std::unique_ptr<CInterpolate<float>> pFloatFade;
     int iEndInt;
     float fEndFloat;
 };
@@ -686,24 +690,110 @@ void CGlobalScriptObject::FuncOverhauserInterpolate()
 
 void CGlobalScriptObject::Fade(bool bOverhauser)
 {
-    // The key interpolators join the common library shortly; until then a
-    // fade reports that it cannot run.
-    QVSetLastError(QV_ERR_SPECIFIC);
-    QVSetAdditionalErrorInformation("Error: %s failed. Fades are not available in this build yet.",
-                                    bOverhauser ? "FuncOverhauserInterpolate" : "FuncLinearInterpolate");
+    CVM* pVM = GetVM();
+    const char* szName = bOverhauser ? "FuncOverhauserInterpolate" : "FuncLinearInterpolate";
+    const int iStart = std::max(pVM->m_iTimeOffset, 0);
+    const _sDataMember* pTarget = pVM->GetInstructionData();
+    if (!pTarget)
+    {
+        QVSetLastError(QV_ERR_NULL_POINTER);
+        _QVSetErrorPos("GlobalScriptObject", bOverhauser ? 1111 : 981);
+        return;
+    }
+    if (pTarget->iType != Q3_INT && pTarget->iType != Q3_FLT)
+    {
+        QVSetLastError(QV_ERR_TYPE_MISMATCH);
+        QVSetAdditionalErrorInformation("Error: %s failed. Argument 1 is of unexpected type '%d'.", szName,
+                                        pTarget->iType);
+        return;
+    }
+    const _sDataMember* pFrom = pVM->GetInstructionData();
+    const _sDataMember* pTo = pFrom ? pVM->GetInstructionData() : nullptr;
+    const _sDataMember* pDuration = pTo ? pVM->GetInstructionData() : nullptr;
+    if (!pDuration)
+    {
+        QVSetLastError(QV_ERR_NULL_POINTER);
+        QVSetAdditionalErrorInformation("Error: %s failed. Missing arguments.", szName);
+        return;
+    }
+    int iDuration;
+    if (!ReadArgumentNumber(pDuration, &iDuration))
+        return;
+    // A fade of no length (or a negative one) sets the end value at its start.
+    iDuration = std::max(iDuration, 0);
+    const int iEnd = ClampTime(static_cast<long long>(iStart) + iDuration);
+
+    auto* pFade = NewParamBlock<_sFadeBlock>();
+    pFade->target = *pTarget;
+    if (pTarget->iType == Q3_INT)
+    {
+        int iFrom, iTo;
+        if (!ReadArgumentNumber(pFrom, &iFrom) || !ReadArgumentNumber(pTo, &iTo))
+            return;
+        pFade->iEndInt = iTo;
+        if (bOverhauser)
+            pFade->pIntFade = std::make_unique<CInterpolateOverhauser<int>>();
+        else
+            pFade->pIntFade = std::make_unique<CInterpolateLinear<int>>();
+        pFade->pIntFade->AddKey(iFrom, iStart);
+        pFade->pIntFade->AddKey(iTo, iEnd);
+        if (bOverhauser)
+            pFade->pIntFade->AddKey(iFrom, ClampTime(static_cast<long long>(iEnd) + iDuration));
+    }
+    else
+    {
+        float fFrom, fTo;
+        if (!ReadArgumentFloat(pFrom, &fFrom) || !ReadArgumentFloat(pTo, &fTo))
+            return;
+        pFade->fEndFloat = fTo;
+        if (bOverhauser)
+            pFade->pFloatFade = std::make_unique<CInterpolateOverhauser<float>>();
+        else
+            pFade->pFloatFade = std::make_unique<CInterpolateLinear<float>>();
+        pFade->pFloatFade->AddKey(fFrom, iStart);
+        pFade->pFloatFade->AddKey(fTo, iEnd);
+        if (bOverhauser)
+            pFade->pFloatFade->AddKey(fFrom, ClampTime(static_cast<long long>(iEnd) + iDuration));
+    }
+
+    CEventManager* pEvents = pVM->GetEventManager();
+    pEvents->EventOnce(m_ucLayer, static_cast<CClass*>(this), AsEvent(&CGlobalScriptObject::FadeEnd),
+                       static_cast<unsigned long>(iEnd), pFade);
+    if (iDuration == 0)
+        return;
+    const int iId = pEvents->EventStart(m_ucLayer, static_cast<CClass*>(this), AsEvent(&CGlobalScriptObject::FadeFrame),
+                                        static_cast<unsigned long>(iStart), pFade);
+    if (iId >= 0)
+        pEvents->EventStop(static_cast<unsigned short>(iId),
+                           static_cast<unsigned long>(ClampTime(static_cast<long long>(iEnd) + 1)));
 }
 
-int CGlobalScriptObject::FadeFrame(void*)
+int CGlobalScriptObject::FadeFrame(void* pBlock)
 {
+    auto* pFade = static_cast<_sFadeBlock*>(pBlock);
+    const int iNow = std::max(GetVM()->GetEventManager()->GetTime(), 0);
+    if (pFade->pIntFade)
+    {
+        int iValue;
+        pFade->pIntFade->Interpolate(&iValue, iNow);
+        std::memcpy(pFade->target.pAddress, &iValue, 4);
+    }
+    else
+    {
+        float fValue;
+        pFade->pFloatFade->Interpolate(&fValue, iNow);
+        std::memcpy(pFade->target.pAddress, &fValue, 4);
+    }
     return 0;
 }
 
 int CGlobalScriptObject::FadeEnd(void* pBlock)
 {
     auto* pFade = static_cast<_sFadeBlock*>(pBlock);
-    std::memcpy(pFade->target.pAddress, pFade->target.iType == Q3_INT ? static_cast<const void*>(&pFade->iEndInt)
-                                                                      : static_cast<const void*>(&pFade->fEndFloat),
-                4);
+    if (pFade->pIntFade)
+        std::memcpy(pFade->target.pAddress, &pFade->iEndInt, 4);
+    else
+        std::memcpy(pFade->target.pAddress, &pFade->fEndFloat, 4);
     return 0;
 }
 
