@@ -9,6 +9,8 @@
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/script/Vm.h"
 #ifdef Q3C_EFFECTS_CLOCK
+#include "qvengine/core/qvcore.h"
+#include "qvengine/core/qvengine.h"
 #include "qvfw/effects/common/DemoTime.h"
 #endif
 
@@ -122,6 +124,52 @@ std::string DescribeError(int iCode)
     return s;
 }
 
+// The drawing objects need the device and the engine's managers; headless,
+// they draw into the off-screen back buffer, one frame per step.
+class CHeadlessEngine
+{
+public:
+    void Start()
+    {
+#ifdef Q3C_EFFECTS_CLOCK
+        m_bCore = qvcore::QVInitCore(nullptr, 800, 600, false) == 0;
+        m_bEngine = m_bCore && qvengine::QVInitEngine() == 0;
+        if (!m_bEngine)
+        {
+            QVDemoLog("q3c: no headless device; objects that draw will report errors.");
+            QVResetLastError();
+        }
+#endif
+    }
+    ~CHeadlessEngine()
+    {
+#ifdef Q3C_EFFECTS_CLOCK
+        if (m_bEngine)
+            qvengine::QVShutdownEngine();
+        if (m_bCore)
+            qvcore::QVShutdownCore();
+#endif
+    }
+    void BeginFrame()
+    {
+#ifdef Q3C_EFFECTS_CLOCK
+        if (m_bEngine)
+            qvcore::QVBeginRender(true);
+#endif
+    }
+    void EndFrame()
+    {
+#ifdef Q3C_EFFECTS_CLOCK
+        if (m_bEngine)
+            qvcore::QVEndRender(false);
+#endif
+    }
+
+private:
+    bool m_bCore = false;
+    bool m_bEngine = false;
+};
+
 } // namespace
 
 void AttachPlayerGlobals()
@@ -153,6 +201,7 @@ void AttachPlayerGlobals()
 int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bool bSource,
                 const _sTimelineOptions& options, std::FILE* pOut)
 {
+    CHeadlessEngine engine;
     CEventManager events;
     // Like the player's callback, which shows a failure on the console at
     // once: here it goes to the error log, so that the failure of a nested
@@ -190,6 +239,12 @@ int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bo
         }
         vProgram.assign(compiler.GetProgram(), compiler.GetProgram() + compiler.GetProgramSize());
     }
+    // Only objects beyond the built-ins draw; a compiled program may hold any.
+    bool bDrawing = !bSource;
+    for (int i = 2; i < compiler.GetPrototypeCount(); ++i)
+        bDrawing = bDrawing || compiler.GetPrototype(i)->m_iTypeId > 2;
+    if (bDrawing)
+        engine.Start();
 
     bool bFailed = vm.Load(vProgram.data(), static_cast<int>(vProgram.size())) != 0;
     if (!bFailed)
@@ -208,7 +263,9 @@ int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bo
     {
         g_iDemoTime = static_cast<int>(llTime);
         events.Update(static_cast<int>(llTime));
+        engine.BeginFrame();
         events.CallFunctions();
+        engine.EndFrame();
         runner.ReportLastError();
         runner.Flush(std::to_string(llTime));
     }
