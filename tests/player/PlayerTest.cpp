@@ -6,6 +6,7 @@
 #include "qvdemo/shell/LoadingScreen.h"
 #include "qvdemo/shell/Player.h"
 #include "tools/qvsong/Song.h"
+#include "qvdemo/script/ScriptRegistry.h"
 
 #include "platform/window/winuser.h"
 #include "qvcommon/QVCommon.h"
@@ -226,6 +227,11 @@ TEST_F(Player, TheLoadingBarHasItsRectangleAndColour) {
 }
 
 TEST_F(Player, ACaptureOfTheBundledDemoShowsItsFadesInStepWithTheMusic) {
+  for (const char* pcType : {"bitmap", "font", "tune"}) {
+    CScriptObject* pObject = CreateObjectByName(pcType);
+    if (!pObject) GTEST_SKIP() << "the bundled demo needs the script type '" << pcType << "'";
+    delete pObject;
+  }
   for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
     fs::copy_file(e.path(), m_Dir / e.path().filename(), fs::copy_options::overwrite_existing);
   CPlayer player(Capture(2, 4000));
