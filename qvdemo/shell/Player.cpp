@@ -333,9 +333,14 @@ int CPlayer::Shutdown() {
   int result = 0;
   if (m_pCapture) result = m_pCapture->Finish();
   m_pStatsFont.reset();
+  // Everything that holds device resources goes before the device: the
+  // loading screen, and the script objects (the machine and the compiler's
+  // prototypes own them); releasing them afterwards touched freed memory.
+  m_pLoadingScreen.reset();
+  m_pVM.reset();
+  m_pCompiler.reset();
   ShutdownRoutine();
   m_pFPS.reset();
-  m_pLoadingScreen.reset();
   m_pCapture.reset();
   CommonTeardown();
   m_pConsole.reset();
