@@ -1,0 +1,135 @@
+// "bitmap" objects.
+#include "qvdemo/objects/images/BitmapScriptObject.h"
+
+#include <cstdint>
+#include <exception>
+
+#include "qvcommon/QVCommon.h"
+#include "qvdemo/objects/base/ScriptCalls.h"
+#include "qvdemo/objects/images/BlendNames.h"
+#include "qvdemo/script/ScriptRegistry.h"
+#include "qvengine/core/qvcore.h"
+
+using namespace qvcommon;
+
+namespace {
+TScriptObjectFactory<CBitmapScriptObject> g_BitmapFactory("bitmap", 4928);
+
+void* IntParam(int v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+int ParamInt(void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
+}  // namespace
+
+CBitmapScriptObject::CBitmapScriptObject(int iTypeId)
+    : IRenderableScriptObject(iTypeId), m_pBitmap(new qvengine::CBitmap) {
+  m_ucLayer = 150;
+  m_pRenderable = m_pBitmap.get();
+  qvengine::CBitmap& b = *m_pBitmap;
+  RegisterDataMember(&b.m_dwColor, Q3_INT, "col");
+  RegisterDataMember(&b.m_fAlpha, Q3_FLT, "a");
+  RegisterDataMember(&b.m_fPosX, Q3_FLT, "x");
+  RegisterDataMember(&b.m_fPosY, Q3_FLT, "y");
+  RegisterDataMember(&b.m_fScaleX, Q3_FLT, "w");
+  RegisterDataMember(&b.m_fScaleY, Q3_FLT, "h");
+  RegisterDataMember(&b.m_fAngle, Q3_FLT, "rot");
+  RegisterFunction(&CBitmapScriptObject::FuncHide, "hide");
+  RegisterFunction(&CBitmapScriptObject::FuncShow, "show");
+  RegisterFunction(&CBitmapScriptObject::FuncLoadImage, "loadimage <arg>");
+  RegisterFunction(&CBitmapScriptObject::FuncLoadWithAlpha, "loadwithalpha image <arg> alpha <arg>");
+  RegisterFunction(&CBitmapScriptObject::FuncWidthToScreen, "widthToScreen");
+  RegisterFunction(&CBitmapScriptObject::FuncHeightToScreen, "heightToScreen");
+  RegisterFunction(&CBitmapScriptObject::FuncFitToScreen, "fitToScreen");
+  RegisterFunction(&CBitmapScriptObject::FuncSetSrcBlend, "setsrcblendmode to <arg>");
+  RegisterFunction(&CBitmapScriptObject::FuncSetDstBlend, "setdstblendmode to <arg>");
+  RegisterFunction(&CBitmapScriptObject::FuncSetBlendOp, "setblendop to <arg>");
+}
+
+CBitmapScriptObject::~CBitmapScriptObject() = default;
+
+void CBitmapScriptObject::Act(int (CBitmapScriptObject::*pfn)(void*), void* param) {
+  if (QVActsNow(this))
+    (this->*pfn)(param);
+  else
+    QVScheduleOnce(this, QVAsEvent(pfn), param);
+}
+
+void CBitmapScriptObject::FuncHide() {
+  if (m_iRenderEvent >= 0) QVStopEvent(this, m_iRenderEvent);
+}
+
+void CBitmapScriptObject::FuncShow() {
+  m_iRenderEvent = QVStartEvent(this, QVAsEvent(&CBitmapScriptObject::RenderEvent), nullptr);
+}
+
+int CBitmapScriptObject::RenderEvent(void*) { return m_pBitmap->Render(nullptr); }
+
+void CBitmapScriptObject::FuncLoadImage() {
+  const char* name = QVArgText(GetVM()->GetInstructionData());
+  if (!name) return;
+  try {
+    m_pBitmap->LoadImageA(name);
+  } catch (const std::exception& e) {
+    QVErrorMsg("%s", e.what());
+  }
+}
+
+void CBitmapScriptObject::FuncLoadWithAlpha() {
+  const char* image = QVArgText(GetVM()->GetInstructionData());
+  const char* alpha = QVArgText(GetVM()->GetInstructionData());
+  if (!image || !alpha) return;
+  try {
+    m_pBitmap->LoadAlphaMappedImage(image, alpha);
+  } catch (const std::exception& e) {
+    QVErrorMsg("%s", e.what());
+  }
+}
+
+int CBitmapScriptObject::WidthToScreen(void*) {
+  if (m_pBitmap->GetTexWidth() > 0)
+    m_pBitmap->m_fScaleX = static_cast<float>(qvcore::Width()) / static_cast<float>(m_pBitmap->GetTexWidth());
+  return 0;
+}
+
+int CBitmapScriptObject::HeightToScreen(void*) {
+  if (m_pBitmap->GetTexHeight() > 0)
+    m_pBitmap->m_fScaleY = static_cast<float>(qvcore::Height()) / static_cast<float>(m_pBitmap->GetTexHeight());
+  return 0;
+}
+
+void CBitmapScriptObject::FuncWidthToScreen() { Act(&CBitmapScriptObject::WidthToScreen, nullptr); }
+void CBitmapScriptObject::FuncHeightToScreen() { Act(&CBitmapScriptObject::HeightToScreen, nullptr); }
+void CBitmapScriptObject::FuncFitToScreen() {
+  Act(&CBitmapScriptObject::WidthToScreen, nullptr);
+  Act(&CBitmapScriptObject::HeightToScreen, nullptr);
+}
+
+void CBitmapScriptObject::SetByName(int value, int (CBitmapScriptObject::*pfn)(void*)) {
+  if (value < 0) {
+    QVSetLastError(QV_ERR_UNEXPECTED_VALUE);
+    QVSetAdditionalErrorInformation("No valid blendmode specified!");
+    return;
+  }
+  Act(pfn, IntParam(value));
+}
+
+void CBitmapScriptObject::FuncSetSrcBlend() {
+  SetByName(QVBlendFactorByName(QVArgText(GetVM()->GetInstructionData())), &CBitmapScriptObject::SetSrcBlend);
+}
+void CBitmapScriptObject::FuncSetDstBlend() {
+  SetByName(QVBlendFactorByName(QVArgText(GetVM()->GetInstructionData())), &CBitmapScriptObject::SetDstBlend);
+}
+void CBitmapScriptObject::FuncSetBlendOp() {
+  SetByName(QVBlendOpByName(QVArgText(GetVM()->GetInstructionData())), &CBitmapScriptObject::SetBlendOp);
+}
+
+int CBitmapScriptObject::SetSrcBlend(void* p) {
+  m_pBitmap->SetSourceBlendMode(static_cast<D3DBLEND>(ParamInt(p)));
+  return 0;
+}
+int CBitmapScriptObject::SetDstBlend(void* p) {
+  m_pBitmap->SetDestBlendMode(static_cast<D3DBLEND>(ParamInt(p)));
+  return 0;
+}
+int CBitmapScriptObject::SetBlendOp(void* p) {
+  m_pBitmap->SetBlendOp(static_cast<D3DBLENDOP>(ParamInt(p)));
+  return 0;
+}
