@@ -25,6 +25,23 @@
 
 using namespace qvcommon;
 
+// The type-mismatch error of a vector text that does not parse; "set" and
+// "define" report it alike.
+static void ReportVectorMismatch(int iCount, int iResult, const char* szSource)
+{
+    QVSetLastError(QV_ERR_TYPE_MISMATCH);
+    if (iCount == 2)
+        QVSetAdditionalErrorInformation(
+            "D3DXVECTOR2 has to be assigned a value of scheme \"(<float>,<float>)\"! ErrorString: '%s'", szSource);
+    else
+        QVSetAdditionalErrorInformation(
+            iResult == 2 ? "D3DXVECTOR3 has to be assigned a value of scheme "
+                           "\"(<float>,<float>,<float>)\"!\tErrorString: '%s'"
+                         : "D3DXVECTOR3 has to be assigned a value of scheme "
+                           "\"(<float>,<float>,<float>)\"! ErrorString: '%s'",
+            szSource);
+}
+
 void RegisterBuiltinScriptTypes()
 {
     static TScriptObjectFactory<CGlobalScriptObject> s_GlobalFactory("global", 0);
@@ -352,18 +369,7 @@ void CGlobalScriptObject::FuncSet()
             const int iResult = Q3ParseVector(szSource, pValue->data(), iCount);
             if (iResult != 0)
             {
-                QVSetLastError(QV_ERR_TYPE_MISMATCH);
-                if (iCount == 2)
-                    QVSetAdditionalErrorInformation(
-                        "D3DXVECTOR2 has to be assigned a value of scheme \"(<float>,<float>)\"! ErrorString: '%s'",
-                        szSource);
-                else
-                    QVSetAdditionalErrorInformation(
-                        iResult == 2 ? "D3DXVECTOR3 has to be assigned a value of scheme "
-                                       "\"(<float>,<float>,<float>)\"!\tErrorString: '%s'"
-                                     : "D3DXVECTOR3 has to be assigned a value of scheme "
-                                       "\"(<float>,<float>,<float>)\"! ErrorString: '%s'",
-                        szSource);
+                ReportVectorMismatch(iCount, iResult, szSource);
                 return;
             }
             block.pSource = pValue->data();
@@ -461,18 +467,7 @@ void CGlobalScriptObject::FuncDefine()
             const int iResult = Q3ParseVector(szSource, af, iCount);
             if (iResult != 0)
             {
-                QVSetLastError(QV_ERR_TYPE_MISMATCH);
-                if (iCount == 2)
-                    QVSetAdditionalErrorInformation(
-                        "D3DXVECTOR2 has to be assigned a value of scheme \"(<float>,<float>)\"! ErrorString: '%s'",
-                        szSource);
-                else
-                    QVSetAdditionalErrorInformation(
-                        iResult == 2 ? "D3DXVECTOR3 has to be assigned a value of scheme "
-                                       "\"(<float>,<float>,<float>)\"!\tErrorString: '%s'"
-                                     : "D3DXVECTOR3 has to be assigned a value of scheme "
-                                       "\"(<float>,<float>,<float>)\"! ErrorString: '%s'",
-                        szSource);
+                ReportVectorMismatch(iCount, iResult, szSource);
                 return;
             }
             std::memcpy(pTo, af, static_cast<size_t>(iCount) * 4);
