@@ -202,6 +202,8 @@ void CGlobalScriptObject::FuncObject()
     pObject->m_iId = pVM->GetObjectCount();
     QVDemoLog("Global object: Created script object of type %d and id %d.", iTypeId, pObject->m_iId);
     pVM->m_vObjects.push_back(pObject);
+    if (auto* pHeap = dynamic_cast<CHeapScriptObject*>(pVM->GetObject(1)))
+        pHeap->ObjectCreated(pObject);
 }
 
 // The label word of "call" and "loop"; only macro names make one.

@@ -101,15 +101,12 @@ void CHeapScriptObject::SaveData()
         {
             unsigned short usObject;
             std::memcpy(&usObject, pValue, sizeof(usObject));
+            // A program's constants are stored before its own "object"
+            // declarations run, so an object it declares itself does not
+            // exist yet: the constant waits (null) until the object is made.
             CScriptObject* pObject = pVM->GetObject(usObject);
             if (!pObject)
-            {
-                QVSetLastError(QV_ERR_SPECIFIC);
-                QVSetAdditionalErrorInformation(
-                    "CHeapScriptObject::SaveData: constant refers to object %d, but there are only %d objects!",
-                    usObject, pVM->GetObjectCount());
-                return;
-            }
+                m_vPendingObjects.push_back({GetDataMemberCount(), usObject});
             AppendDataMember(pObject, Q3_OBJ);
         }
         else
@@ -174,13 +171,26 @@ void CHeapScriptObject::SetCodeBase()
     m_iCodeBase = GetVM()->m_iIP + 8;
 }
 
+void CHeapScriptObject::ObjectCreated(CScriptObject* pObject)
+{
+    std::erase_if(m_vPendingObjects, [&](const _sPendingObject& pending) {
+        if (pending.iObject != pObject->m_iId)
+            return false;
+        SetDataMemberAddress(pending.iConstant, pObject);
+        return true;
+    });
+}
+
 CHeapScriptObject::_sState CHeapScriptObject::SaveState()
 {
-    return {TakeDataMembers(), m_iCodeBase};
+    _sState state{TakeDataMembers(), m_iCodeBase, std::move(m_vPendingObjects)};
+    m_vPendingObjects.clear();
+    return state;
 }
 
 void CHeapScriptObject::RestoreState(_sState state)
 {
     SetDataMembers(std::move(state.vConstants));
     m_iCodeBase = state.iCodeBase;
+    m_vPendingObjects = std::move(state.vPendingObjects);
 }

@@ -15,7 +15,15 @@ public:
     void RegisterFunctions() override;
 
     // Forgets the constants so that numbering starts at 0 again.
-    void ClearConstants() { ClearDataMembers(); }
+    void ClearConstants()
+    {
+        ClearDataMembers();
+        m_vPendingObjects.clear();
+    }
+
+    // Called when the machine appends an object to its table: constants
+    // that name it and were stored before it existed now point at it.
+    void ObjectCreated(CScriptObject* pObject);
 
     // Handlers by number: 0 store a constant, 1 push, 2 jump, 3 "return",
     // 4 set the code base.
@@ -28,11 +36,20 @@ public:
     // Pushes a return offset; fails (error 2) when the call stack is full.
     bool PushCall(int iOffset);
 
+    // An object constant stored before its object was created: the
+    // constants of a program run before its "object" declarations do.
+    struct _sPendingObject
+    {
+        int iConstant;
+        int iObject;
+    };
+
     // What a nested program ("run") replaces and its caller needs back.
     struct _sState
     {
         std::vector<_sDataMember> vConstants;
         int iCodeBase;
+        std::vector<_sPendingObject> vPendingObjects;
     };
     _sState SaveState();
     void RestoreState(_sState state);
@@ -44,4 +61,7 @@ public:
 
     // Calls nested deeper than this fail instead of exhausting memory.
     static constexpr size_t kMaxCallDepth = 1u << 16;
+
+private:
+    std::vector<_sPendingObject> m_vPendingObjects;
 };

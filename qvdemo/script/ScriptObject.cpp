@@ -179,6 +179,12 @@ void CScriptObject::AppendDataMember(void* pAddress, int iType, int iCapacity)
     m_vDataMembers.push_back({pAddress, iType, iCapacity});
 }
 
+void CScriptObject::SetDataMemberAddress(int iNumber, void* pAddress)
+{
+    if (iNumber >= 0 && iNumber < static_cast<int>(m_vDataMembers.size()))
+        m_vDataMembers[static_cast<size_t>(iNumber)].pAddress = pAddress;
+}
+
 std::vector<_sDataMember> CScriptObject::TakeDataMembers()
 {
     std::vector<_sDataMember> v = std::move(m_vDataMembers);

@@ -131,6 +131,8 @@ protected:
     // A data member without a name (a constant of the heap).
     void AppendDataMember(void* pAddress, int iType, int iCapacity = 0);
     std::vector<_sDataMember> TakeDataMembers();
+    // Points an existing member at a new address (no-op when out of range).
+    void SetDataMemberAddress(int iNumber, void* pAddress);
     void SetDataMembers(std::vector<_sDataMember> vMembers);
 
 private:
