@@ -29,7 +29,7 @@ struct SFontTrack {
   T At(int iTime) {
     if (iTime <= FirstTime()) return First();
     if (iTime >= LastTime()) return Last();
-    T value;
+    T value{};  // initialised for the optimiser, which cannot see that Interpolate writes it
     m_Keys.Interpolate(&value, iTime);
     return value;
   }
