@@ -26,6 +26,7 @@ class ScriptTest : public EffectsTest {
   // keeps them for the second, whose constants refer to them).
   bool RunScript(const std::string& source, const std::string& declarations = "") {
     auto stop = [](const void*, int, int code) { return qvcommon::QVFailed(code) ? 1 : 0; };
+    qvcommon::QVResetLastError();  // an error left by the run before would stop this one
     m_Events.Reset();
     m_pVM.reset();
     m_pCompiler = std::make_unique<CCompiler>(stop);

@@ -2,6 +2,8 @@
 // the scheduling of timed work on the object's timeline.
 #pragma once
 
+#include <cstdint>
+
 #include "qvcommon/qvts.h"
 #include "qvdemo/script/ScriptObject.h"
 #include "qvdemo/script/Vm.h"
@@ -34,6 +36,19 @@ inline int QVScheduleOnce(CScriptObject* pObject, qvcommon::QVEventFunction fn, 
   return events->EventOnce(pObject->m_ucLayer, static_cast<qvcommon::CClass*>(pObject), fn,
                            static_cast<unsigned long>(QVStartTime(pObject)), param);
 }
+
+// pObject->*pfn(param) now when the call acts at once, else once at its time.
+template <class T>
+void QVActOrSchedule(T* pObject, int (T::*pfn)(void*), void* param) {
+  if (QVActsNow(pObject))
+    (pObject->*pfn)(param);
+  else
+    QVScheduleOnce(pObject, QVAsEvent(pfn), param);
+}
+
+// An int carried in a scheduled call's parameter, and back.
+inline void* QVIntParam(int value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); }
+inline int QVParamInt(void* param) { return static_cast<int>(reinterpret_cast<intptr_t>(param)); }
 
 // fn(param) every frame from the call's start time on; the event's handle.
 inline int QVStartEvent(CScriptObject* pObject, qvcommon::QVEventFunction fn, void* param) {

@@ -1,7 +1,6 @@
 // "bitmap" objects.
 #include "qvdemo/objects/images/BitmapScriptObject.h"
 
-#include <cstdint>
 #include <exception>
 
 #include "qvcommon/QVCommon.h"
@@ -14,9 +13,6 @@ using namespace qvcommon;
 
 namespace {
 TScriptObjectFactory<CBitmapScriptObject> g_BitmapFactory("bitmap", 4928);
-
-void* IntParam(int v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
-int ParamInt(void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
 }  // namespace
 
 CBitmapScriptObject::CBitmapScriptObject(int iTypeId)
@@ -46,10 +42,7 @@ CBitmapScriptObject::CBitmapScriptObject(int iTypeId)
 CBitmapScriptObject::~CBitmapScriptObject() = default;
 
 void CBitmapScriptObject::Act(int (CBitmapScriptObject::*pfn)(void*), void* param) {
-  if (QVActsNow(this))
-    (this->*pfn)(param);
-  else
-    QVScheduleOnce(this, QVAsEvent(pfn), param);
+  QVActOrSchedule(this, pfn, param);
 }
 
 void CBitmapScriptObject::FuncHide() {
@@ -103,12 +96,7 @@ void CBitmapScriptObject::FuncFitToScreen() {
 }
 
 void CBitmapScriptObject::SetByName(int value, int (CBitmapScriptObject::*pfn)(void*)) {
-  if (value < 0) {
-    QVSetLastError(QV_ERR_UNEXPECTED_VALUE);
-    QVSetAdditionalErrorInformation("No valid blendmode specified!");
-    return;
-  }
-  Act(pfn, IntParam(value));
+  if (QVBlendNameFound(value)) Act(pfn, QVIntParam(value));
 }
 
 void CBitmapScriptObject::FuncSetSrcBlend() {
@@ -122,14 +110,14 @@ void CBitmapScriptObject::FuncSetBlendOp() {
 }
 
 int CBitmapScriptObject::SetSrcBlend(void* p) {
-  m_pBitmap->SetSourceBlendMode(static_cast<D3DBLEND>(ParamInt(p)));
+  m_pBitmap->SetSourceBlendMode(static_cast<D3DBLEND>(QVParamInt(p)));
   return 0;
 }
 int CBitmapScriptObject::SetDstBlend(void* p) {
-  m_pBitmap->SetDestBlendMode(static_cast<D3DBLEND>(ParamInt(p)));
+  m_pBitmap->SetDestBlendMode(static_cast<D3DBLEND>(QVParamInt(p)));
   return 0;
 }
 int CBitmapScriptObject::SetBlendOp(void* p) {
-  m_pBitmap->SetBlendOp(static_cast<D3DBLENDOP>(ParamInt(p)));
+  m_pBitmap->SetBlendOp(static_cast<D3DBLENDOP>(QVParamInt(p)));
   return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "qvcommon/QVCommon.h"
+
 namespace {
 
 struct _sBlendName {
@@ -30,3 +32,10 @@ int Find(const _sBlendName (&table)[N], const char* szName) {
 
 int QVBlendFactorByName(const char* szName) { return Find(kFactors, szName); }
 int QVBlendOpByName(const char* szName) { return Find(kOps, szName); }
+
+bool QVBlendNameFound(int value) {
+  if (value >= 0) return true;
+  qvcommon::QVSetLastError(qvcommon::QV_ERR_UNEXPECTED_VALUE);
+  qvcommon::QVSetAdditionalErrorInformation("No valid blendmode specified!");
+  return false;
+}

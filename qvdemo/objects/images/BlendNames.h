@@ -6,3 +6,6 @@
 int QVBlendFactorByName(const char* szName);
 // The D3DBLENDOP value of an operation name, or -1.
 int QVBlendOpByName(const char* szName);
+// True when a lookup above found its name; otherwise sets the last error
+// (unexpected value, "No valid blendmode specified!") and returns false.
+bool QVBlendNameFound(int value);
