@@ -246,11 +246,14 @@ int CBitmap::Render(void*) {
   QVSetRenderState(D3DRS_SRCBLEND, m_SrcBlend);
   QVSetRenderState(D3DRS_DESTBLEND, m_DestBlend);
   QVSetRenderState(D3DRS_ZENABLE, FALSE);
+  // Colour and alpha are diffuse x texture: the vertex alpha is the faded
+  // "a". DIFFUSE is 0, which the cache would hold back while it still has
+  // the 0 it started with, leaving the device's TEXTURE there.
   QVSetTextureState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  QVSetTextureState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  QVSetTextureStateSent(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
   QVSetTextureState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE);
   QVSetTextureState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  QVSetTextureState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  QVSetTextureStateSent(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
   QVSetTextureState(0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
   QVSetTextureState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   QVSetFVF(BITMAP_FVF);

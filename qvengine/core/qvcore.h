@@ -59,6 +59,12 @@ void QVSetTextureState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
 inline void QVSetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   QVSetTextureState(stage, type, value);
 }
+// The same, for a state that must reach the device whatever was drawn before.
+// The stage copies start at 0 and the device at its own defaults (TEXTURE for
+// argument 1, CURRENT for argument 2), so a plain set of 0 (DIFFUSE) is not
+// sent until the cache has held another value for it; this one sends a 0 at
+// the next update all the same.
+void QVSetTextureStateSent(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
 void QVSetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
 int QVSetVertexBuffer(int stream, IDirect3DVertexBuffer9* buffer, int stride);
 int QVSetIndexBuffer(IDirect3DIndexBuffer9* buffer, int ignored);

@@ -113,6 +113,13 @@ void QVSetTextureState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) 
   g_StageRange[stage].Widen(type);
 }
 
+void QVSetTextureStateSent(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+  QVSetTextureState(stage, type, value);
+  // Whether an applied 0 was ever sent is not known: send it again.
+  Cached& c = g_StageStates[stage][type];
+  if (value == 0 && c.applied == 0) c.applied = kUnknown;
+}
+
 void QVSetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   g_SamplerStates[sampler][type].desired = value;
   g_SamplerRange[sampler].Widen(type);

@@ -56,13 +56,17 @@ class Bitmap : public ::testing::Test {
     fs::remove_all(m_Dir);
   }
   // Draws the bitmap over a black back buffer and reads it back. The stage
-  // arguments start as the text of every frame leaves them: the cache sends
-  // an argument of 0 (DIFFUSE) only once it has held another value.
+  // arguments start as the text of every frame leaves them.
   std::vector<DWORD> Draw(CBitmap& bitmap) {
-    qvcore::QVSetBackgroundColor(0, 0, 0, 255);
     qvcore::QVSetTextureState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     qvcore::QVSetTextureState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     qvcore::QVUpdateStates();
+    return DrawOver(bitmap, 0, 0, 0);
+  }
+  // Draws the bitmap over a back buffer cleared to the colour, with the
+  // states as they are, and reads it back.
+  std::vector<DWORD> DrawOver(CBitmap& bitmap, int r, int g, int b) {
+    qvcore::QVSetBackgroundColor(r, g, b, 255);
     qvcore::QVBeginRender(true);
     bitmap.Render(nullptr);
     qvcore::QVEndRender(false);
@@ -151,4 +155,21 @@ TEST_F(Bitmap, MissingFilesLeaveAnEmptyBitmapThatDrawsNothingAndBrokenOnesThrow)
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Get Image Info from file 'broken.png' failed..");
   }
+}
+
+TEST_F(Bitmap, FadedAlphaBlendsOverTheBackgroundRightAfterStartUp) {
+  // Nothing drawn before: the cache still holds the zero it started with for
+  // the stage-0 alpha argument, while the device reads the texture there.
+  std::vector<uint8_t> red(64 * 64 * 4);
+  for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
+  ASSERT_TRUE(QVWritePNG("red.png", 64, 64, red.data(), 64 * 4));
+  CBitmap bitmap;
+  bitmap.LoadImageA("red.png");
+  bitmap.m_fAlpha = 0.25f;
+  // diffuse alpha 63 (0.25 x 255, truncated): red 255 x 63 / 255 over blue
+  // 200 x (255 - 63) / 255
+  std::vector<DWORD> v = DrawOver(bitmap, 0, 0, 200);
+  EXPECT_NEAR(static_cast<int>(At(v, 20, 20) >> 16), 63, 1);
+  EXPECT_NEAR(static_cast<int>(At(v, 20, 20) & 0xFF), 151, 1);
+  EXPECT_EQ(At(v, 300, 300), 200u);  // outside the picture: the background
 }

@@ -102,6 +102,19 @@ TEST_F(StateCache, ZeroIsSentOnceTheCacheHeldAnotherValue) {
   EXPECT_EQ(DeviceStage(1, D3DTSS_TEXCOORDINDEX), 0u);
 }
 
+TEST_F(StateCache, AZeroThatMustBeSentReachesTheDeviceRightAfterStartUp) {
+  QVSetDefaultStates();
+  m_rec.Clear();
+  QVSetTextureStateSent(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  Draw();
+  EXPECT_EQ(m_rec.Count('T', 0, D3DTSS_ALPHAARG1), 1);
+  EXPECT_EQ(DeviceStage(0, D3DTSS_ALPHAARG1), static_cast<DWORD>(D3DTA_DIFFUSE));
+  // Other values go through the cache as usual: an unchanged one is not sent.
+  QVSetTextureStateSent(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  Draw();
+  EXPECT_EQ(m_rec.Count('T', 0, D3DTSS_COLORARG1), 0);
+}
+
 TEST_F(StateCache, OnlyDifferencesAreSentAndOnlyAtTheDraw) {
   QVSetDefaultStates();
   m_rec.Clear();
