@@ -24,6 +24,8 @@ public:
     // Called when the machine appends an object to its table: constants
     // that name it and were stored before it existed now point at it.
     void ObjectCreated(CScriptObject* pObject);
+    // The object number of the first constant still waiting, or -1.
+    int FirstPendingObject() const { return m_vPendingObjects.empty() ? -1 : m_vPendingObjects.front().iObject; }
 
     // Handlers by number: 0 store a constant, 1 push, 2 jump, 3 "return",
     // 4 set the code base.

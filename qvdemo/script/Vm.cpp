@@ -146,6 +146,23 @@ int CVM::Callback()
     return m_Callback(GetCurrentWordAddress(), m_iIP, static_cast<int>(QVGetLastError()));
 }
 
+// A program that ends with an object constant still waiting names an object
+// it never declared: a damaged program, reported like any failed word.
+int CVM::FinishRun()
+{
+    const int iObject = static_cast<CHeapScriptObject*>(m_vObjects[1])->FirstPendingObject();
+    if (iObject < 0)
+        return 0;
+    QVSetLastError(QV_ERR_SPECIFIC);
+    QVSetAdditionalErrorInformation("CHeapScriptObject::SaveData: constant refers to object %d, but there are only %d objects!",
+                                    iObject, GetObjectCount());
+    if (Callback() != 0)
+        return 1;
+    QVPrintLastError();
+    QVResetLastError();
+    return 1;
+}
+
 int CVM::Run()
 {
     if (!m_bLoaded || !m_bUsable)
@@ -162,7 +179,7 @@ int CVM::Run()
         if (!pWord)
         {
             m_iIP = iRemembered;
-            return 0;
+            return FinishRun();
         }
         if (m_llWordLimit > 0 && ++m_llWords > m_llWordLimit)
         {

@@ -77,4 +77,6 @@ public:
 private:
     void SetIllegalPosition();
     int Callback();
+    // The end of a run: 1 when an object constant is still waiting for its object.
+    int FinishRun();
 };
