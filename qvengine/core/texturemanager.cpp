@@ -186,7 +186,8 @@ void CTextureManager::SetTexture(int stage, int handle) {
   m_iBound[stage] = handle;
 }
 
-void CTextureManager::ResetStage(int stage) { m_iBound[stage] = -1; }
+// Not -1: the stage may hold a texture bound directly, which -1 must unbind.
+void CTextureManager::ResetStage(int stage) { m_iBound[stage] = kStageUnknown; }
 
 unsigned CTextureManager::GetImageWidth(int handle) const {
   const QVTexture* texture = Find(handle);

@@ -49,7 +49,8 @@ class CTextureManager {
   QVTexture* GetTexture(int handle) const;
   // Binds a texture to a stage unless the manager bound it there already; -1 unbinds.
   void SetTexture(int stage, int handle);
-  // Forgets what the manager bound to the stage, after the stage was bound directly.
+  // Forgets what the manager bound to the stage, after the stage was bound
+  // directly: the next SetTexture on it reaches the device, -1 included.
   void ResetStage(int stage);
   unsigned GetImageWidth(int handle) const;
   unsigned GetImageHeight(int handle) const;
@@ -69,6 +70,9 @@ class CTextureManager {
   void ClampToLimit(const void* data, unsigned size, int& width, int& height) const;
 
   std::vector<QVTexture*> m_Textures;
+  // The handle bound to each stage: -1 nothing, kStageUnknown whatever was
+  // bound past the manager.
+  static constexpr int kStageUnknown = -2;
   int m_iBound[8];
   int m_iCount;
   unsigned m_uiSizeLimit;

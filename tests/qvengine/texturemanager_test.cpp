@@ -169,6 +169,28 @@ TEST_F(TextureManager, BindsAStageOnlyWhenTheHandleChanges) {
   Device()->QVSetListener(nullptr);
 }
 
+TEST_F(TextureManager, MinusOneUnbindsATextureBoundPastTheManager) {
+  WriteSolid("t.bmp", 2, 2, 0xFFFFFF);
+  const int handle = m_manager.CreateTextureFromFile("t.bmp");
+  IDirect3DTexture9* direct = QVCreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  ASSERT_NE(direct, nullptr);
+  auto Bound = [] {
+    IDirect3DBaseTexture9* texture = nullptr;
+    Device()->GetTexture(0, &texture);
+    if (texture) texture->Release();
+    return texture;
+  };
+  // Nothing bound yet, and a drawing that bound its own texture, as bitmaps do.
+  for (int first : {-1, handle}) {
+    m_manager.SetTexture(0, first);
+    QVSetTexture(0, direct);
+    m_manager.ResetStage(0);
+    m_manager.SetTexture(0, -1);
+    EXPECT_EQ(Bound(), nullptr) << first;
+  }
+  direct->Release();
+}
+
 TEST_F(TextureManager, ClearedHandlesAreNeverReused) {
   WriteSolid("t.bmp", 2, 2, 0xFFFFFF);
   ASSERT_EQ(m_manager.CreateTextureFromFile("t.bmp"), 0);
