@@ -232,9 +232,6 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsFadesInStepWithTheMusic) {
     if (!pObject) GTEST_SKIP() << "the bundled demo needs the script type '" << pcType << "'";
     delete pObject;
   }
-  // Known fault, still open: the "bitmap" object draws its picture at full
-  // strength whatever its faded "a" says, so the fade below cannot be seen yet.
-  GTEST_SKIP() << "the bitmap object's alpha does not reach its drawing yet";
   for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
     fs::copy_file(e.path(), m_Dir / e.path().filename(), fs::copy_options::overwrite_existing);
   CPlayer player(Capture(2, 4000));
