@@ -1,20 +1,8 @@
-// Demo clock and frame cap arithmetic.
+// Frame cap arithmetic.
 #include "qvdemo/shell/FramePacing.h"
-
-#include <climits>
 
 namespace qvdemo
 {
-	int QVDemoTimeFromSeconds(float fSeconds)
-	{
-		double dMs = static_cast<double>(fSeconds) * 1000.0;
-		if (!(dMs > 0.0))
-			return 0;
-		if (dMs >= static_cast<double>(INT_MAX))
-			return INT_MAX;
-		return static_cast<int>(dMs);
-	}
-
 	int QVFrameLockSleep(double dFrameSeconds, int nFrameLock)
 	{
 		if (nFrameLock < 1)

@@ -249,9 +249,7 @@ bool CPlayer::BeginLoop() {
 
 void CPlayer::UpdateClock() {
   // The clock is the music's position: what has been heard so far.
-  QWORD position = BASS_ChannelGetPosition(g_hMusicChannel);
-  float seconds = BASS_ChannelBytes2Seconds(g_hMusicChannel, position);
-  g_iDemoTime = QVDemoTimeFromSeconds(seconds);
+  g_iDemoTime = QVDemoTimeFromMusic(g_hMusicChannel);
 }
 
 bool CPlayer::Pass() {

@@ -1,31 +1,11 @@
-// The demo clock rule and the frame cap's sleep.
+// The frame cap's sleep.
 #include "qvdemo/shell/FramePacing.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 using namespace qvdemo;
-
-TEST(DemoClock, MusicSecondsBecomeTruncatedMilliseconds)
-{
-	struct
-	{
-		float fSeconds;
-		int nMs;
-	} aCases[] = {
-		{1.0007f, 1000},	// truncated, not rounded
-		{0.0009f, 0},		// under a millisecond
-		{0.0f, 0},
-		{-1.0f, 0},			// the library's failure value
-		{61.5f, 61500},
-		{std::numeric_limits<float>::quiet_NaN(), 0},
-		{1e12f, std::numeric_limits<int>::max()},
-	};
-	for (const auto& c : aCases)
-		EXPECT_EQ(QVDemoTimeFromSeconds(c.fSeconds), c.nMs) << c.fSeconds;
-}
 
 TEST(FrameLock, SleepsTheRestOfTheIntegerFramePeriodOnlyWhenTheFrameWasFaster)
 {
