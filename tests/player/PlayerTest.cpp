@@ -242,12 +242,13 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsFadesInStepWithTheMusic) {
   EXPECT_EQ(player.Shutdown(), 0);
   EXPECT_EQ(fs::file_size("out/audio.wav"), 44u + 9u * 22050u * 4u);
   // The sky fades in from 0 to 1 over the first 3000 ms, blended over the
-  // cleared black back buffer: a pixel at 500 ms is a sixth, at 1000 ms a
-  // third, at 1500 ms a half of the same pixel at 3000 ms. The sun sits at
-  // (400, 330).
+  // back buffer cleared to the player's opaque blue, which has no red: the red
+  // of a pixel is nothing at 0 ms, at 500 ms a sixth, at 1000 ms a third, at
+  // 1500 ms a half of the same pixel at 3000 ms. The sun sits at (400, 330).
   auto Red = [&](int n) { return static_cast<int>(frames[n][330 * 800 + 400] & 0xFF); };
   const int full = Red(6);
   ASSERT_GT(full, 150);
+  EXPECT_EQ(Red(0), 0);
   EXPECT_NEAR(Red(1), full / 6, 4);
   EXPECT_NEAR(Red(2), full / 3, 4);
   EXPECT_NEAR(Red(3), full / 2, 4);
