@@ -151,9 +151,7 @@ f.hide
 f.flash
 )")) << m_sError;
   auto* object = Flash();
-  // An immediate "flash" starts at -1: its curve runs from time 0 (the
-  // start is set in the first frame, after that frame's drawing).
-  PlayFrame(0);
+  // An immediate "flash" starts at -1: its curve runs from time 0.
   PlayFrame(100);
   EXPECT_EQ(object->Flash().m_iStartTime, -1);
   EXPECT_GT(Red(BackPixel(400, 300)), 100);
@@ -162,6 +160,28 @@ f.flash
   EXPECT_EQ(object->Flash().m_iStartTime, 1000);
   EXPECT_EQ(Red(BackPixel(400, 300)), 0);
   EXPECT_EQ(object->m_iRenderEvent, -1);
+}
+
+TEST_F(FlashTest, TheFirstFrameAfterAFlashCallAlreadyDrawsIt) {
+  // Frames land between the times of the script: the frame that reaches a
+  // "flash" draws it, whether the render event starts with it or runs already.
+  ASSERT_TRUE(RunScript(R"(
+demo f
+object f is Flash
+set f.color to 0xFF0000
+at ms 5000
+f.show
+f.flash
+at ms 7000
+f.flash
+)")) << m_sError;
+  PlayFrame(4900);
+  PlayFrame(5250);
+  EXPECT_NEAR(Red(BackPixel(400, 300)), 143, 1);
+  PlayFrame(6500);
+  EXPECT_EQ(Red(BackPixel(400, 300)), 0);
+  PlayFrame(7250);
+  EXPECT_NEAR(Red(BackPixel(400, 300)), 143, 1);
 }
 
 TEST_F(FlashTest, DataMembersAliasTheEffect) {

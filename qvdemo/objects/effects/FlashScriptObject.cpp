@@ -32,12 +32,16 @@ CFlashScriptObject::CFlashScriptObject(int iTypeId) : CScriptObject(iTypeId), m_
 CFlashScriptObject::~CFlashScriptObject() = default;
 
 // The start time is the offset itself, set when the timeline reaches it: an
-// immediate call sets a negative start at time 0.
+// immediate call sets a negative start at time 0. It is set on the lowest
+// layer, before anything draws in that frame: on the flash's own layer it
+// would come after the running render event, whose frame would then still
+// draw the previous flash (at a low frame rate the new flash lost its
+// brightest frame).
 void CFlashScriptObject::FuncFlash() {
   qvcommon::CEventManager* events = Events();
   if (!events) return;
   const int t = CallTime();
-  events->EventOnce(m_ucLayer, static_cast<qvcommon::CClass*>(this), AsEvent(&CFlashScriptObject::SetStart),
+  events->EventOnce(0, static_cast<qvcommon::CClass*>(this), AsEvent(&CFlashScriptObject::SetStart),
                     static_cast<unsigned long>(t < 0 ? 0 : t), NewParamBlock<int>(t));
 }
 
