@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,67 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsFadesInStepWithTheMusic) {
   EXPECT_NEAR(Red(2), full / 3, 4);
   EXPECT_NEAR(Red(3), full / 2, 4);
   EXPECT_EQ(Red(8), full);
+}
+
+TEST_F(Player, ACaptureOfTheBundledDemoShowsItsEffectsWhereTheScriptPutsThem) {
+  for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
+    fs::copy_file(e.path(), m_Dir / e.path().filename(), fs::copy_options::overwrite_existing);
+  // Five frames a second: frame n shows 200 n ms. Only the frames looked at
+  // below are kept.
+  const std::map<int, const char*> wanted = {
+      {6000, "the sky alone, at full strength"},
+      {7800, "the flash of the groove, rising"},
+      {8200, "the flash over"},
+      {31600, "the negative, white tint"},
+      {36400, "the negative, tinted, before the gamma fade"},
+      {37800, "the gamma ramp 69 % of its way down to 20"},
+      {39400, "the gamma ramp back to the identity, the sky as it is"},
+  };
+  CPlayer player(Capture(5, 39400));
+  ASSERT_EQ(player.Startup(), 0);
+  std::map<int, std::vector<uint32_t>> frames;
+  player.Capture()->SetFrameObserver([&](int n, const std::vector<uint32_t>& v) {
+    if (wanted.count(n * 200)) frames[n * 200] = v;
+  });
+  EXPECT_EQ(RunLoop(player), 198);
+  EXPECT_EQ(player.Shutdown(), 0);
+  ASSERT_EQ(frames.size(), wanted.size());
+  // The demo runs without a single error.
+  EXPECT_TRUE(!fs::exists("DizizeDa.log") || fs::file_size("DizizeDa.log") == 0u) << ReadFile("DizizeDa.log");
+
+  // Two sky pixels, left and right of the emblem, above the credits and far
+  // from the sparks: the sky there is the same picture in every part that
+  // shows it.
+  struct SPoint {
+    int x, y;
+  };
+  const SPoint aPoints[] = {{60, 250}, {740, 200}};
+  // A captured pixel holds red, green, blue and alpha bytes in this order.
+  auto Channel = [&](int t, SPoint p, int c) {
+    return static_cast<int>((frames.at(t)[static_cast<size_t>(p.y) * 800 + p.x] >> (8 * c)) & 0xFF);
+  };
+  for (const SPoint& p : aPoints) {
+    for (int c = 0; c < 3; ++c) {  // red, green, blue
+      SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y << " channel " << c);
+      const int sky = Channel(6000, p, c);
+      // The flash lays white over the picture, up to 200 of 255 at its peak,
+      // and is gone at 8080 ms.
+      EXPECT_GT(Channel(7800, p, c), sky + (255 - sky) * 2 / 5);
+      EXPECT_NEAR(Channel(8200, p, c), sky, 2);
+      // The negative with its white tint: the complement of the sky.
+      EXPECT_NEAR(Channel(31600, p, c), 255 - sky, 3);
+      // The tint (60, 140, 190) darkens the negative: (1 - t c) c.
+      const int tint = std::array<int, 3>{60, 140, 190}[static_cast<size_t>(c)];
+      const int negative = Channel(36400, p, c);
+      EXPECT_NEAR(negative, (255 - sky * tint / 255) * tint / 255, 3);
+      // The gamma ramp at value v maps a channel i to i (v + 2) / 256; the
+      // linear fade from 255 to 20 over 36480..38400 ms is at v = 93 at
+      // 37800 ms.
+      EXPECT_NEAR(Channel(37800, p, c), negative * 95 / 256, 2);
+      // Light again: the identity ramp, the sky as it is.
+      EXPECT_NEAR(Channel(39400, p, c), sky, 2);
+    }
+  }
 }
 
 TEST(PlayerProgram, CapturesFromTheCommandLineAndExplainsItsOptions) {

@@ -1,6 +1,8 @@
 // qvimage: draws the bundled demo's pictures from code, so that every pixel of
 // the demo is our own.
-//   qvimage OUTDIR   writes loadscreen.jpg, backdrop.jpg and emblem.png
+//   qvimage OUTDIR   writes loadscreen.jpg, backdrop.jpg, emblem.png, the
+//                    plasma's plasma.jpg and ripple.png, the particles'
+//                    spark.png and the equaliser's frames eq0.png to eq5.png
 #include "platform/imagewrite/imagewrite.h"
 
 #include <algorithm>
@@ -213,6 +215,94 @@ namespace
 		}
 		return QVWritePNG((strDir + "/emblem.png").c_str(), n, n, c.m_vPixels.data(), n * 4);
 	}
+
+	// The plasma's ground: sums of sines whose periods divide the size, so the
+	// picture tiles when the plasma's flow wraps it.
+	bool PlasmaTexture(const std::string& strDir)
+	{
+		const int n = 256;
+		CCanvas c(n, n);
+		const double k = 2.0 * 3.14159265358979 / n;
+		for (int y = 0; y < n; ++y)
+			for (int x = 0; x < n; ++x)
+			{
+				double v = std::sin(x * k * 2) + std::sin(y * k * 3) + std::sin((x + y) * k * 2) +
+						   std::sin(std::sin(x * k) * 3 + std::cos(y * k * 2) * 2);
+				v = v * 0.25;	// -1 .. 1
+				uint8_t* p = c.At(x, y);
+				p[0] = static_cast<uint8_t>(std::lround(127.5 + 127.5 * std::sin(3.14159265358979 * v)));
+				p[1] = static_cast<uint8_t>(std::lround(40.0 + 40.0 * std::sin(3.14159265358979 * v + 2.0)));
+				p[2] = static_cast<uint8_t>(std::lround(150.0 + 105.0 * std::cos(3.14159265358979 * v)));
+				p[3] = 255;
+			}
+		return QVWriteJPEG((strDir + "/plasma.jpg").c_str(), n, n, 4, c.m_vPixels.data(), 88);
+	}
+
+	// The upper plasma layers: cyan bands whose alpha lets the layers below
+	// show through (the plasma blends its upper layers by texture alpha).
+	bool RippleTexture(const std::string& strDir)
+	{
+		const int n = 128;
+		CCanvas c(n, n);
+		const double k = 2.0 * 3.14159265358979 / n;
+		for (int y = 0; y < n; ++y)
+			for (int x = 0; x < n; ++x)
+			{
+				double v = 0.5 + 0.5 * std::sin(x * k * 3 + 2.0 * std::sin(y * k * 2));
+				uint8_t* p = c.At(x, y);
+				p[0] = static_cast<uint8_t>(std::lround(40 + 80 * v));
+				p[1] = static_cast<uint8_t>(std::lround(120 + 135 * v));
+				p[2] = 255;
+				p[3] = static_cast<uint8_t>(std::lround(150 * v * v));
+			}
+		return QVWritePNG((strDir + "/ripple.png").c_str(), n, n, c.m_vPixels.data(), n * 4);
+	}
+
+	// A particle: a soft round glow on black, for drawing added to the picture.
+	bool Spark(const std::string& strDir)
+	{
+		const int n = 32;
+		CCanvas c(n, n);
+		for (int y = 0; y < n; ++y)
+			for (int x = 0; x < n; ++x)
+			{
+				double d = std::hypot(x - (n / 2.0 - 0.5), y - (n / 2.0 - 0.5)) / (n / 2.0);
+				double v = std::pow(std::clamp(1.0 - d, 0.0, 1.0), 2.0);
+				uint8_t* p = c.At(x, y);
+				p[0] = static_cast<uint8_t>(std::lround(255 * v));
+				p[1] = static_cast<uint8_t>(std::lround(150 * v * v + 60 * v));
+				p[2] = static_cast<uint8_t>(std::lround(230 * v));
+				p[3] = static_cast<uint8_t>(std::lround(255 * v));
+			}
+		return QVWritePNG((strDir + "/spark.png").c_str(), n, n, c.m_vPixels.data(), n * 4);
+	}
+
+	// Six frames of an equaliser: eight bars that rise and fall, on a
+	// transparent ground.
+	bool Equaliser(const std::string& strDir)
+	{
+		const int n = 128, nFrames = 6, nBars = 8;
+		for (int f = 0; f < nFrames; ++f)
+		{
+			CCanvas c(n, n);
+			for (int i = 0; i < nBars; ++i)
+			{
+				double level = 0.25 + 0.7 * std::fabs(std::sin(0.9 * i + f * 3.14159265358979 / nFrames * (1 + i % 3)));
+				int top = n - 4 - static_cast<int>(level * (n - 8));
+				int x0 = 4 + i * 15, x1 = x0 + 11;
+				for (int y = top; y < n - 4; y += 4)
+				{
+					double h = static_cast<double>(n - 4 - y) / (n - 8);
+					c.Rect(x0, y, x1, y + 3, 255 * (0.3 + 0.7 * h), 80 + 120 * (1 - h), 230);
+				}
+			}
+			char name[32];
+			std::snprintf(name, sizeof(name), "/eq%d.png", f);
+			if (!QVWritePNG((strDir + name).c_str(), n, n, c.m_vPixels.data(), n * 4))
+				return false;
+		}
+		return true;
+	}
 }
 
 int main(int argc, char** argv)
@@ -223,11 +313,14 @@ int main(int argc, char** argv)
 		return 2;
 	}
 	std::string strDir = argv[1];
-	if (!LoadScreen(strDir) || !Backdrop(strDir) || !Emblem(strDir))
+	if (!LoadScreen(strDir) || !Backdrop(strDir) || !Emblem(strDir) || !PlasmaTexture(strDir) ||
+		!RippleTexture(strDir) || !Spark(strDir) || !Equaliser(strDir))
 	{
 		std::fprintf(stderr, "qvimage: cannot write the pictures into '%s'\n", strDir.c_str());
 		return 1;
 	}
-	std::printf("qvimage: wrote loadscreen.jpg, backdrop.jpg and emblem.png into %s\n", strDir.c_str());
+	std::printf("qvimage: wrote loadscreen.jpg, backdrop.jpg, emblem.png, plasma.jpg, ripple.png, spark.png and "
+				"eq0.png to eq5.png into %s\n",
+				strDir.c_str());
 	return 0;
 }
