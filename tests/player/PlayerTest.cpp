@@ -243,8 +243,8 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsFadesInStepWithTheMusic) {
   EXPECT_EQ(player.Shutdown(), 0);
   EXPECT_EQ(fs::file_size("out/audio.wav"), 44u + 9u * 22050u * 4u);
   // The sky fades in from 0 to 1 over the first 3000 ms, blended over the
-  // back buffer cleared to the player's opaque blue, which has no red: the red
-  // of a pixel is nothing at 0 ms, at 500 ms a sixth, at 1000 ms a third, at
+  // demo's black ground, which has no red (as the player's blue clear colour
+  // has none): the red of a pixel is nothing at 0 ms, at 500 ms a sixth, at 1000 ms a third, at
   // 1500 ms a half of the same pixel at 3000 ms. The sun sits at (400, 330).
   auto Red = [&](int n) { return static_cast<int>(frames[n][330 * 800 + 400] & 0xFF); };
   const int full = Red(6);
