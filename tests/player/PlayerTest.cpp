@@ -257,8 +257,11 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsFadesInStepWithTheMusic) {
 }
 
 TEST_F(Player, ACaptureOfTheBundledDemoShowsItsEffectsWhereTheScriptPutsThem) {
+  // The demo's files, without the logs of a run in the source folder: this
+  // run's error log must be its own.
   for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
-    fs::copy_file(e.path(), m_Dir / e.path().filename(), fs::copy_options::overwrite_existing);
+    if (e.path().extension() != ".log")
+      fs::copy_file(e.path(), m_Dir / e.path().filename(), fs::copy_options::overwrite_existing);
   // Five frames a second: frame n shows 200 n ms. Only the frames looked at
   // below are kept.
   const std::map<int, const char*> wanted = {
