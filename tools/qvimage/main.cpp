@@ -196,7 +196,10 @@ namespace
 			{
 				double d = std::hypot(x - cx, y - cy);
 				double ring = std::exp(-std::pow((d - 100.0) / 7.0, 2.0));
+				// The glow fades out before the picture's edge: cut off there, it
+				// would show the square over a bright ground.
 				double glow = std::exp(-std::pow((d - 100.0) / 22.0, 2.0)) * 0.45;
+				glow *= std::clamp((126.0 - d) / 18.0, 0.0, 1.0);
 				double a = std::min(1.0, ring + glow);
 				c.Blend(x, y, 255, 120 + 120 * ring, 230, a);
 			}
