@@ -300,9 +300,11 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsEffectsWhereTheScriptPutsThem) {
     for (int c = 0; c < 3; ++c) {  // red, green, blue
       SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y << " channel " << c);
       const int sky = Channel(6000, p, c);
-      // The flash lays white over the picture, up to 200 of 255 at its peak,
-      // and is gone at 8080 ms.
-      EXPECT_GT(Channel(7800, p, c), sky + (255 - sky) * 2 / 5);
+      // The flash lays white over the picture: 400 ms long from 7680, rising
+      // to 200 of 255 at 7880 along the cardinal segment with tension 0 and
+      // outer neighbours 0, 200 (-1.5 u^3 + 2 u^2 + 0.5 u); at 7800, u = 0.6,
+      // that is 139. It is gone at 8080 ms.
+      EXPECT_NEAR(Channel(7800, p, c), sky + (255 - sky) * 139 / 255, 2);
       EXPECT_NEAR(Channel(8200, p, c), sky, 2);
       // The negative with its white tint: the complement of the sky.
       EXPECT_NEAR(Channel(31600, p, c), 255 - sky, 3);
