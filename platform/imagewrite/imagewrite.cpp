@@ -1,10 +1,32 @@
-// PNG writing over stb_image_write (the compiled libstb).
+// PNG writing over stb_image_write (the compiled libstb), and at the fastest
+// setting over our own encoder, which capture needs to keep up with the demo.
 #include "platform/imagewrite/imagewrite.h"
 
 #include <stb_image_write.h>
 
+#include <cstdio>
+#include <vector>
+
+#include "platform/imagewrite/FastPng.h"
+
+namespace {
+
+int g_iPNGLevel = 8;
+
+bool WriteFastPNG(const char* pszPath, int iWidth, int iHeight, const void* pRGBA, int iStride) {
+  std::vector<unsigned char> bytes;
+  if (!QVEncodeFastPNG(bytes, iWidth, iHeight, pRGBA, iStride)) return false;
+  FILE* pFile = std::fopen(pszPath, "wb");
+  if (!pFile) return false;
+  const bool bWritten = std::fwrite(bytes.data(), 1, bytes.size(), pFile) == bytes.size();
+  return std::fclose(pFile) == 0 && bWritten;
+}
+
+}  // namespace
+
 bool QVWritePNG(const char* pszPath, int iWidth, int iHeight, const void* pRGBA, int iStride) {
   if (!pszPath || !pRGBA || iWidth <= 0 || iHeight <= 0 || iStride < iWidth * 4) return false;
+  if (g_iPNGLevel <= 1) return WriteFastPNG(pszPath, iWidth, iHeight, pRGBA, iStride);
   return stbi_write_png(pszPath, iWidth, iHeight, 4, pRGBA, iStride) != 0;
 }
 
@@ -13,4 +35,7 @@ bool QVWriteJPEG(const char* pszPath, int iWidth, int iHeight, int iChannels, co
   return stbi_write_jpg(pszPath, iWidth, iHeight, iChannels, pPixels, iQuality) != 0;
 }
 
-void QVSetPNGCompression(int iLevel) { stbi_write_png_compression_level = iLevel; }
+void QVSetPNGCompression(int iLevel) {
+  g_iPNGLevel = iLevel;
+  stbi_write_png_compression_level = iLevel;
+}

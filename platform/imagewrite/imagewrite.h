@@ -12,4 +12,6 @@ bool QVWritePNG(const char* pszPath, int iWidth, int iHeight, const void* pRGBA,
 bool QVWriteJPEG(const char* pszPath, int iWidth, int iHeight, int iChannels, const void* pPixels, int iQuality);
 
 // The zlib effort of QVWritePNG, 1 (fast, for frame capture) to 9; 8 at start.
+// At 1 or below, frames go through a fast encoder that codes only repeats:
+// larger files, a tenth of the time.
 void QVSetPNGCompression(int iLevel);
