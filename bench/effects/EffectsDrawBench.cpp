@@ -19,6 +19,7 @@
 #include "qvfw/effects/blur/Bluromat.h"
 #include "qvfw/effects/common/DemoTime.h"
 #include "qvfw/effects/feedback/feedback.h"
+#include "qvfw/effects/flash/Flash.h"
 #include "qvfw/effects/inverter/Inverter.h"
 #include "qvfw/effects/plasma/Plasma.h"
 
@@ -132,6 +133,21 @@ void Inverter(benchmark::State& state) {
   RunFrames(state, [&] { inverter.Render(); });
 }
 BENCHMARK(Inverter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void FlashFullScreen(benchmark::State& state) {
+  Stage();
+  CFlash flash;
+  // A flash of half an hour: every frame draws the quad near its peak.
+  flash.m_iStartTime = 0;
+  flash.m_iLength = 2000000;
+  g_iDemoTime = 990001;  // off the middle, where the curve gives 0
+  if (Stage().m_bOk && flash.Render() <= 0) {
+    state.SkipWithError("the flash drew nothing");
+    return;
+  }
+  RunFrames(state, [&] { flash.Render(); });
+}
+BENCHMARK(FlashFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Particles5000(benchmark::State& state) {
   Stage();

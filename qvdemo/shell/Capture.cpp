@@ -168,7 +168,12 @@ void CCapture::Writer() {
 }
 
 bool CCapture::IsDone(int nFrame) {
-  if (m_nUntilMs >= 0 && static_cast<int64_t>(nFrame) * 1000 / m_nFps >= m_nUntilMs) return true;
+  const int64_t llTime = static_cast<int64_t>(nFrame) * 1000 / m_nFps;
+  if (m_nUntilMs >= 0 && llTime >= m_nUntilMs) return true;
+  if (m_nUntilMs < 0 && llTime >= kLongestCaptureMs) {
+    std::fprintf(stderr, "qvdemo: the capture stops after 30 minutes; --until MS captures longer\n");
+    return true;
+  }
   // The music has ended (a stream at its end, or a module that does not loop).
   if (g_hMusicChannel) {
     DWORD state = BASS_ChannelIsActive(g_hMusicChannel);

@@ -32,8 +32,13 @@ class CCapture {
   // After frame n was presented: its back buffer goes to frame-nnnnnn.png.
   void WriteFrame(int nFrame);
   // After frame n: whether the capture is over (end time reached, or the
-  // music ended and does not loop).
+  // music ended and does not loop, or, without an end time, the longest
+  // capture reached).
   bool IsDone(int nFrame);
+
+  // Without --until, a demo without music or "quit" would be captured until
+  // the disk is full: such a capture ends at this capture time, 30 minutes.
+  static constexpr int64_t kLongestCaptureMs = 30 * 60 * 1000;
 
   // Completes the audio file over every frame written, waits for the frames
   // and makes the video when ffmpeg is there; 0, or 1 when a file could not

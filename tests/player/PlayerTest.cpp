@@ -203,6 +203,21 @@ TEST_F(Player, TheClockIsTheMusicPositionSteppedByTheCapture) {
   EXPECT_EQ(player.Shutdown(), 0);
 }
 
+TEST_F(Player, ACaptureEndsAtItsEndTimeOrAfterThirtyMinutesWithoutOne) {
+  // Frame n is captured at n * 1000 / fps ms; without --until, a demo that
+  // neither plays music nor quits would otherwise be captured for ever.
+  struct {
+    int fps, untilMs, lastFrame;
+  } aCases[] = {{30, 1000, 30}, {7, 1000, 7}, {30, -1, 54000}, {1, -1, 1800}};
+  for (const auto& c : aCases) {
+    CCapture capture;
+    ASSERT_EQ(capture.Open((m_Dir / "limits").string(), c.fps, c.untilMs, true), 0);
+    EXPECT_FALSE(capture.IsDone(c.lastFrame - 1)) << c.fps << " fps, until " << c.untilMs;
+    EXPECT_TRUE(capture.IsDone(c.lastFrame)) << c.fps << " fps, until " << c.untilMs;
+    EXPECT_EQ(capture.Finish(), 0);
+  }
+}
+
 TEST_F(Player, TheLoadingBarHasItsRectangleAndColour) {
   CPlayer player(Capture(10, 0));
   ASSERT_EQ(player.Startup(), 0);
