@@ -127,8 +127,9 @@ CImage Resample(const CImage& source, const RECT& rect, UINT uWidth, UINT uHeigh
   out.pixels.assign((size_t)uWidth * uHeight, 0);
   UINT sw = (UINT)(rect.right - rect.left), sh = (UINT)(rect.bottom - rect.top);
   DWORD kind = filter == D3DX_DEFAULT ? D3DX_FILTER_TRIANGLE : (filter & 0xFF);
-  if (kind == D3DX_FILTER_NONE) {
-    // No scaling: the overlap is copied, the rest is transparent black.
+  // Without scaling every filter gives each texel its source texel (one tap
+  // of weight 1), so the overlap is copied and the rest is transparent black.
+  if (kind == D3DX_FILTER_NONE || (sw == uWidth && sh == uHeight)) {
     for (UINT y = 0; y < std::min(sh, uHeight); ++y)
       for (UINT x = 0; x < std::min(sw, uWidth); ++x)
         out.pixels[(size_t)y * uWidth + x] = source.pixels[(size_t)(rect.top + y) * source.uWidth + rect.left + x];
