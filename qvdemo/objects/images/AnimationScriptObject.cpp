@@ -185,18 +185,7 @@ int CAnimationScriptObject::Draw(int type) {
   QVAnimationAdvance(m_State, type, GetFrameCount(), g_iDemoTime, g_cAnimationDirection, m_Random);
   CBitmap& frame = *m_vFrames[static_cast<size_t>(m_State.iIndex)];
   PushSettings(frame);
-  SendDiffuseArguments();
   return frame.Render(nullptr);
-}
-
-// The bitmap takes colour and alpha from the diffuse colour by setting stage
-// 0's first arguments to DIFFUSE, which is 0; the state cache sends a 0 only
-// over another value it holds, else the device keeps TEXTURE there and the
-// tint and alpha are lost. Holding TEXTURE first makes the bitmap's 0 go out.
-void CAnimationScriptObject::SendDiffuseArguments() {
-  qvcore::QVSetTextureState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  qvcore::QVSetTextureState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  qvcore::QVUpdateStates();
 }
 
 // Only the frame that draws needs the object's values; writing them at every

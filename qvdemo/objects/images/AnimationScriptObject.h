@@ -75,7 +75,6 @@ class CAnimationScriptObject : public CScriptObject {
   int StartSteps(void* p);
   int Draw(int type);
   void PushSettings(qvengine::CBitmap& bitmap) const;
-  static void SendDiffuseArguments();
 
   std::vector<std::unique_ptr<qvengine::CBitmap>> m_vFrames;
   int m_iFrameWidth = 0;
