@@ -41,6 +41,12 @@ class CStage : public IRenderable {
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<unsigned char>(i * 7 % 251);
     QVWritePNG("picture.png", 512, 512, rgba.data(), 512 * 4);
     m_pTarget = qvcore::QVGetRenderTarget(qvcore::QVCreateRenderTarget(800, 600, false, true));
+    // The input holds the background colour, opaque: an input never drawn
+    // into would leave what the effects sample undefined.
+    qvcore::QVBeginRender(true);
+    qvcore::QVSetRenderTarget(m_pTarget, true);
+    qvcore::QVSetRenderTarget(qvcore::BackBuffer(), false);
+    qvcore::QVEndRender(true);
   }
   ~CStage() override {
     qvengine::QVShutdownEngine();
