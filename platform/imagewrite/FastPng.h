@@ -1,4 +1,4 @@
-// A fast PNG encoder for frame capture (repeats only, fixed Huffman codes).
+// A fast PNG encoder for frame capture (repeats of one pixel or one byte only).
 #pragma once
 
 #include <vector>
