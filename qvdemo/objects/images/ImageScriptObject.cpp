@@ -8,7 +8,6 @@
 #include "qvdemo/objects/base/ScriptCalls.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvengine/core/qvcore.h"
-#include "qvfw/effects/common/StageState.h"
 #include "qvengine/core/texturemanager.h"
 
 using namespace qvcommon;

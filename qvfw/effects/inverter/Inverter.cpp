@@ -5,7 +5,6 @@
 
 #include "qvcommon/QVCommon.h"
 #include "qvengine/core/qvcore.h"
-#include "qvfw/effects/common/StageState.h"
 #include "qvengine/core/texturemanager.h"
 
 using namespace qvcommon;
