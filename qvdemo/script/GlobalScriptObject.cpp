@@ -89,6 +89,23 @@ int ClampTime(long long llTime)
     return static_cast<int>(std::clamp<long long>(llTime, INT_MIN, INT_MAX));
 }
 
+// The keys of a fade from "from" to "to" over iStart..iEnd; an Overhauser fade
+// gets a third key back at "from", one duration later, to shape its end.
+template <class T>
+std::unique_ptr<CInterpolate<T>> MakeFade(bool bOverhauser, T from, T to, int iStart, int iEnd, int iDuration)
+{
+    std::unique_ptr<CInterpolate<T>> pFade;
+    if (bOverhauser)
+        pFade = std::make_unique<CInterpolateOverhauser<T>>();
+    else
+        pFade = std::make_unique<CInterpolateLinear<T>>();
+    pFade->AddKey(from, iStart);
+    pFade->AddKey(to, iEnd);
+    if (bOverhauser)
+        pFade->AddKey(from, ClampTime(static_cast<long long>(iEnd) + iDuration));
+    return pFade;
+}
+
 void Copy(const _sCopyBlock& b)
 {
     switch (b.iType)
@@ -728,14 +745,7 @@ void CGlobalScriptObject::Fade(bool bOverhauser)
         if (!ReadArgumentNumber(pFrom, &iFrom) || !ReadArgumentNumber(pTo, &iTo))
             return;
         pFade->iEndInt = iTo;
-        if (bOverhauser)
-            pFade->pIntFade = std::make_unique<CInterpolateOverhauser<int>>();
-        else
-            pFade->pIntFade = std::make_unique<CInterpolateLinear<int>>();
-        pFade->pIntFade->AddKey(iFrom, iStart);
-        pFade->pIntFade->AddKey(iTo, iEnd);
-        if (bOverhauser)
-            pFade->pIntFade->AddKey(iFrom, ClampTime(static_cast<long long>(iEnd) + iDuration));
+        pFade->pIntFade = MakeFade(bOverhauser, iFrom, iTo, iStart, iEnd, iDuration);
     }
     else
     {
@@ -743,14 +753,7 @@ void CGlobalScriptObject::Fade(bool bOverhauser)
         if (!ReadArgumentFloat(pFrom, &fFrom) || !ReadArgumentFloat(pTo, &fTo))
             return;
         pFade->fEndFloat = fTo;
-        if (bOverhauser)
-            pFade->pFloatFade = std::make_unique<CInterpolateOverhauser<float>>();
-        else
-            pFade->pFloatFade = std::make_unique<CInterpolateLinear<float>>();
-        pFade->pFloatFade->AddKey(fFrom, iStart);
-        pFade->pFloatFade->AddKey(fTo, iEnd);
-        if (bOverhauser)
-            pFade->pFloatFade->AddKey(fFrom, ClampTime(static_cast<long long>(iEnd) + iDuration));
+        pFade->pFloatFade = MakeFade(bOverhauser, fFrom, fTo, iStart, iEnd, iDuration);
     }
 
     CEventManager* pEvents = pVM->GetEventManager();
