@@ -164,7 +164,6 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   GLuint FramebufferFor(GLuint uColor, GLuint uDepth, bool bStencil);
   void ApplyViewport();
   // The GL raster state the render states ask for.
-  struct GLRaster;
   GLRaster WantedRaster() const;
   void ApplyRasterState();
   // The key of the program the current state needs.

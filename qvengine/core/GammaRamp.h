@@ -39,7 +39,7 @@ class CGammaRamp {
   D3DGAMMARAMP* m_pSaved;  // the display's ramp before we changed it
   D3DGAMMARAMP m_Ramp;
   int m_iSwapChain = 0;
-  int m_iReserved = 0;
+  [[maybe_unused]] int m_iReserved = 0;  // kept for the record layout; nothing reads it
   WORD m_wLastR, m_wLastG, m_wLastB;
 
   static CGammaRamp* m_pCInstance;
