@@ -15,17 +15,14 @@ const char kNoName[] = "<N/A>";
 }  // namespace
 
 CFile::CFile()
-    : m_pStream(nullptr),
-      m_pLock(CFileManager::GetProcessLock()),
-      m_pFileManager(CFileManager::GetProcessTable()) {
+    : m_pStream(nullptr), m_pLock(CFileManager::GetProcessLock()), m_pFileManager(CFileManager::GetProcessTable()) {
   std::strcpy(m_cFileName, kNoName);
 }
 
 CFile::~CFile() {
   {
     std::lock_guard<std::recursive_mutex> lock(*m_pLock);
-    if (m_pFileManager->GetOpenCount() == 0)
-      QVDemoLogNoTruncate("Shutting down file management sys...");
+    if (m_pFileManager->GetOpenCount() == 0) QVDemoLogNoTruncate("Shutting down file management sys...");
   }
   if (Close() == 1) QVErrorLog("ERROR: Could not close file pointer to file '%s'!", m_cFileName);
 }
@@ -46,9 +43,8 @@ int CFile::Open(const char* path, const char* mode, int) {
   // register a cut name that another path could match.
   if (std::strlen(path) > (size_t)QV_MAX_MANAGED_PATH) {
     QVSetLastError(QV_ERR_SPECIFIC);
-    QVSetAdditionalErrorInformation(
-        "ERROR: CFile::Open: the path is %zu characters long, more than %d: '%s'",
-        std::strlen(path), QV_MAX_MANAGED_PATH, path);
+    QVSetAdditionalErrorInformation("ERROR: CFile::Open: the path is %zu characters long, more than %d: '%s'",
+                                    std::strlen(path), QV_MAX_MANAGED_PATH, path);
     return 1;
   }
   int index = m_pFileManager->GetIndex(path);
@@ -65,8 +61,7 @@ int CFile::Open(const char* path, const char* mode, int) {
   }
   if (m_pFileManager->OnOpenFile(index, path, stream) == 2) {
     QVSetLastError(QV_ERR_SPECIFIC);
-    QVSetAdditionalErrorInformation("FATAL ERROR: Could not register file '%s' at the filemanager!",
-                                    path);
+    QVSetAdditionalErrorInformation("FATAL ERROR: Could not register file '%s' at the filemanager!", path);
     std::fclose(stream);
     return 1;
   }
@@ -115,8 +110,7 @@ unsigned CFile::Read(void* buffer, unsigned count) {
   if (got < count) {
     QVSetLastError(QV_ERR_SPECIFIC);
     QVSetAdditionalErrorInformation(
-        "ERROR: CFile::Read could not fill the provided buffer with enough data. file: '%s'",
-        m_cFileName);
+        "ERROR: CFile::Read could not fill the provided buffer with enough data. file: '%s'", m_cFileName);
   }
   return (unsigned)got;
 }

@@ -33,9 +33,7 @@ int CFileManager::GetIndex(const char* path) const {
   return -1;
 }
 
-int CFileManager::OnOpenFile(const char* path, FILE* stream) {
-  return OnOpenFile(GetIndex(path), path, stream);
-}
+int CFileManager::OnOpenFile(const char* path, FILE* stream) { return OnOpenFile(GetIndex(path), path, stream); }
 
 int CFileManager::OnOpenFile(int index, const char* path, FILE* stream) {
   if (index != -1) {

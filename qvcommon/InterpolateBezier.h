@@ -13,8 +13,7 @@ class CInterpolateBezier : public CInterpolate<T> {
  public:
   class CBezierKey : public CKey {
    public:
-    CBezierKey(const T& value, const T& in, const T& out, int time)
-        : CKey(value, time), m_In(in), m_Out(out) {}
+    CBezierKey(const T& value, const T& in, const T& out, int time) : CKey(value, time), m_In(in), m_Out(out) {}
     CKey* Clone() const override { return new CBezierKey(*this); }
     T m_In;   // control point before the key
     T m_Out;  // control point after the key

@@ -28,8 +28,7 @@ class CInterpolateOverhauser : public CInterpolate<T> {
         *out = Parabola(s - 1, time);
       } else {
         int left = Parabola(s - 1, time), right = Parabola(s, time);
-        *out = ((this->Time(e) - time) * left + (time - this->Time(s)) * right) /
-               (this->Time(e) - this->Time(s));
+        *out = ((this->Time(e) - time) * left + (time - this->Time(s)) * right) / (this->Time(e) - this->Time(s));
       }
     } else {
       typedef CInterpolateTraits<T> Tr;
@@ -59,14 +58,13 @@ class CInterpolateOverhauser : public CInterpolate<T> {
 
   float Parabola(int i, int time, int c) const {
     typedef CInterpolateTraits<T> Tr;
-    return (float)Newton(Tr::Get(this->Value(i))[c], Tr::Get(this->Value(i + 1))[c],
-                         Tr::Get(this->Value(i + 2))[c], this->Time(i), this->Time(i + 1),
-                         this->Time(i + 2), time);
+    return (float)Newton(Tr::Get(this->Value(i))[c], Tr::Get(this->Value(i + 1))[c], Tr::Get(this->Value(i + 2))[c],
+                         this->Time(i), this->Time(i + 1), this->Time(i + 2), time);
   }
 
   int Parabola(int i, int time) const {
-    return (int)(Newton(this->Value(i), this->Value(i + 1), this->Value(i + 2), this->Time(i),
-                        this->Time(i + 1), this->Time(i + 2), time) +
+    return (int)(Newton(this->Value(i), this->Value(i + 1), this->Value(i + 2), this->Time(i), this->Time(i + 1),
+                        this->Time(i + 2), time) +
                  0.5);
   }
 };

@@ -15,8 +15,7 @@ class CInterpolateTCB : public CInterpolate<T> {
  public:
   class CTCBKey : public CKey {
    public:
-    CTCBKey(const T& value, float tension, float continuity, float bias, float easeFrom, float easeTo,
-            int time)
+    CTCBKey(const T& value, float tension, float continuity, float bias, float easeFrom, float easeTo, int time)
         : CKey(value, time),
           m_fTension(tension),
           m_fContinuity(continuity),
@@ -33,8 +32,7 @@ class CInterpolateTCB : public CInterpolate<T> {
     float m_fEaseTo;    // ease at the end of the segment that arrives at this key
   };
 
-  void AddKey(const T& value, float tension, float continuity, float bias, float easeFrom, float easeTo,
-              int time) {
+  void AddKey(const T& value, float tension, float continuity, float bias, float easeFrom, float easeTo, int time) {
     this->m_vKeys.push_back(new CTCBKey(value, tension, continuity, bias, easeFrom, easeTo, time));
     ComputeTangents();
   }

@@ -62,9 +62,7 @@ CMemBlock* QVLoadFile(const char* archive, const char* file, const char* passwor
   return nullptr;
 }
 
-CMemBlock* QVLoadFile(const char* file, bool managed) {
-  return QVLoadFile(g_cRARName, file, g_cRARPW, managed);
-}
+CMemBlock* QVLoadFile(const char* file, bool managed) { return QVLoadFile(g_cRARName, file, g_cRARPW, managed); }
 
 CMemBlock& ExtractFileFromRARArchive(const char* archive, const char* file, const char*, bool managed) {
   CMemBlock& block = ArchiveBlock();

@@ -88,8 +88,7 @@ unsigned CMemBlock::Read(void* buffer, unsigned count) {
   unsigned n = count;
   if ((long)count > Remaining()) {
     QVSetLastError(QV_ERR_SPECIFIC);
-    QVSetAdditionalErrorInformation(
-        "ERROR: CMemBlock::Read could not fill the provided buffer with enough data.");
+    QVSetAdditionalErrorInformation("ERROR: CMemBlock::Read could not fill the provided buffer with enough data.");
     n = (unsigned)Remaining();
   }
   if (n) {
@@ -103,8 +102,7 @@ unsigned CMemBlock::Write(const void* data, unsigned count) {
   unsigned n = count;
   if ((long)count > Remaining()) {
     QVSetLastError(QV_ERR_SPECIFIC);
-    QVSetAdditionalErrorInformation(
-        "ERROR: CMemBlock::Write could not fill the memoryblock with enough data.");
+    QVSetAdditionalErrorInformation("ERROR: CMemBlock::Write could not fill the memoryblock with enough data.");
     n = (unsigned)Remaining();
   }
   if (n) std::memcpy(m_pCurrent, data, n);
@@ -114,9 +112,15 @@ unsigned CMemBlock::Write(const void* data, unsigned count) {
 int CMemBlock::Seek(long offset, int origin) {
   long base;
   switch (origin) {
-    case QV_SEEK_SET: base = 0; break;
-    case QV_SEEK_CUR: base = m_pBegin ? m_pCurrent - m_pBegin : 0; break;
-    case QV_SEEK_END: base = (long)m_iSize - 1; break;
+    case QV_SEEK_SET:
+      base = 0;
+      break;
+    case QV_SEEK_CUR:
+      base = m_pBegin ? m_pCurrent - m_pBegin : 0;
+      break;
+    case QV_SEEK_END:
+      base = (long)m_iSize - 1;
+      break;
     default:
       QVSetLastError(QV_ERR_UNEXPECTED_VALUE);
       _QVSetErrorPos("MemBlock", 213);

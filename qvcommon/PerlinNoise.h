@@ -25,7 +25,7 @@ class CPerlinNoise {
 
 // The cardinal segment from startValue to endValue with the neighbours before
 // and after (Catmull-Rom for tension 0); outside the segment the neighbour's value.
-float GetCardinalInterpolatedValue(float before, float startTime, float startValue, float endTime,
-                                   float endValue, float after, float time, float tension);
+float GetCardinalInterpolatedValue(float before, float startTime, float startValue, float endTime, float endValue,
+                                   float after, float time, float tension);
 
 }  // namespace qvcommon

@@ -103,7 +103,6 @@ extern char g_cRARPW[4];
 CMemBlock* QVLoadFile(const char* archive, const char* file, const char* password, bool managed);
 CMemBlock* QVLoadFile(const char* file, bool managed);
 // The archive block, filled with the entry or empty when extraction failed.
-CMemBlock& ExtractFileFromRARArchive(const char* archive, const char* file, const char* password,
-                                     bool managed);
+CMemBlock& ExtractFileFromRARArchive(const char* archive, const char* file, const char* password, bool managed);
 
 }  // namespace qvcommon

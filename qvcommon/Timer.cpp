@@ -47,9 +47,7 @@ int64_t CTimer::GetTime_Normal() {
 
 double CTimer::ConvertTicksToSeconds(int64_t ticks) { return TicksToMilliSeconds(ticks) * 0.001; }
 
-unsigned long CTimer::ConvertTicksToMilliSeconds(int64_t ticks) {
-  return (unsigned long)TicksToMilliSeconds(ticks);
-}
+unsigned long CTimer::ConvertTicksToMilliSeconds(int64_t ticks) { return (unsigned long)TicksToMilliSeconds(ticks); }
 
 unsigned long CTimer::ConvertTicksToMicroSeconds(int64_t ticks) {
   return (unsigned long)(TicksToMilliSeconds(ticks) * 1000.0);

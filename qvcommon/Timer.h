@@ -25,9 +25,7 @@ class CTimer {
   static int64_t ConvertMicroSecondsToTicks(unsigned long microseconds);
   // ticks * m_dTimeScale, computed from the frequency so that whole seconds of
   // ticks give whole milliseconds (1000 / f * f is not 1000 in floating point).
-  static double TicksToMilliSeconds(int64_t ticks) {
-    return (double)ticks * 1000.0 / (double)m_i64Frequency;
-  }
+  static double TicksToMilliSeconds(int64_t ticks) { return (double)ticks * 1000.0 / (double)m_i64Frequency; }
 
   // The tick source in use and its scale; tests may drive the clock by
   // setting them.

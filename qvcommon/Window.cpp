@@ -68,8 +68,7 @@ int CWindow::Dispatch() {
   if (m_bExit) return 1;
   if (!m_hWnd) throw std::runtime_error("Window not yet created");
   MSG msg;
-  bool got = m_bUsePeek ? PeekMessageA(&msg, m_hWnd, 0, 0, PM_REMOVE) != FALSE
-                        : GetMessageA(&msg, m_hWnd, 0, 0) > 0;
+  bool got = m_bUsePeek ? PeekMessageA(&msg, m_hWnd, 0, 0, PM_REMOVE) != FALSE : GetMessageA(&msg, m_hWnd, 0, 0) > 0;
   if (got) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

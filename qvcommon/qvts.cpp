@@ -64,8 +64,7 @@ class CReplay {
   Element* FindPosition(const _sEvent* event) {
     for (int layer = NextLayer(event->layer + 1); layer >= 0; layer = NextLayer(layer + 1)) {
       SLayerQueue& queue = m_aLayers[layer];
-      while (queue.head < queue.elements.size() && !IsLive(queue.elements[queue.head], event->time))
-        ++queue.head;
+      while (queue.head < queue.elements.size() && !IsLive(queue.elements[queue.head], event->time)) ++queue.head;
       if (queue.head < queue.elements.size()) return queue.elements[queue.head];
       m_aNonEmpty[layer >> 6] &= ~(1ull << (layer & 63));
     }
@@ -111,10 +110,10 @@ int CEventManager::AddEvent(_sEvent* event) {
   return event->id;
 }
 
-int CEventManager::Record(uint8_t type, unsigned char layer, void* object, QVEventFunction function,
-                          unsigned long time, void* param, int line) {
-  _sEvent* event = new (std::nothrow)
-      _sEvent(layer, type, static_cast<CClass*>(object), function, (uint32_t)time, param);
+int CEventManager::Record(uint8_t type, unsigned char layer, void* object, QVEventFunction function, unsigned long time,
+                          void* param, int line) {
+  _sEvent* event =
+      new (std::nothrow) _sEvent(layer, type, static_cast<CClass*>(object), function, (uint32_t)time, param);
   if (!event) {
     QVSetLastError(QV_ERR_OUT_OF_MEMORY);
     _QVSetErrorPos("qvts", line);
@@ -123,13 +122,13 @@ int CEventManager::Record(uint8_t type, unsigned char layer, void* object, QVEve
   return AddEvent(event);
 }
 
-int CEventManager::EventStart(unsigned char layer, void* object, QVEventFunction function,
-                              unsigned long time, void* param) {
+int CEventManager::EventStart(unsigned char layer, void* object, QVEventFunction function, unsigned long time,
+                              void* param) {
   return Record(QV_EVENT_START, layer, object, function, time, param, 103);
 }
 
-int CEventManager::EventOnce(unsigned char layer, void* object, QVEventFunction function,
-                             unsigned long time, void* param) {
+int CEventManager::EventOnce(unsigned char layer, void* object, QVEventFunction function, unsigned long time,
+                             void* param) {
   return Record(QV_EVENT_ONCE, layer, object, function, time, param, 146);
 }
 
@@ -158,8 +157,7 @@ int CEventManager::EventLayerChange(unsigned short id, unsigned char layer, unsi
   int result = -1;
   if (!found) {
     QVSetLastError(QV_ERR_UNEXPECTED_VALUE);
-    QVSetAdditionalErrorInformation("CEventManager::EventLayerChange: value '%u' is invalid.",
-                                    (unsigned)id);
+    QVSetAdditionalErrorInformation("CEventManager::EventLayerChange: value '%u' is invalid.", (unsigned)id);
   } else {
     CClass* object = found->object;
     QVEventFunction function = found->function;
@@ -208,8 +206,7 @@ void CEventManager::Replay() {
         break;
       default:
         QVSetLastError(QV_ERR_UNEXPECTED_VALUE);
-        QVSetAdditionalErrorInformation("CEventManager::Finalize: value '%d' is invalid.",
-                                        (int)event->type);
+        QVSetAdditionalErrorInformation("CEventManager::Finalize: value '%d' is invalid.", (int)event->type);
         break;
     }
     m_vEvents[kept++] = event;
@@ -228,8 +225,7 @@ int CEventManager::Update(int time) {
       case QV_EVENT_ONCE:
         // A position is always linked when its record comes due; the end
         // element stands in should that ever not hold.
-        m_lstActive.LinkBefore(event->element,
-                               event->position->linked ? event->position : end);
+        m_lstActive.LinkBefore(event->element, event->position->linked ? event->position : end);
         break;
       case QV_EVENT_STOP:
         m_lstActive.Unlink(event->position);

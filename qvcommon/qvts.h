@@ -35,8 +35,7 @@ struct _sEvent {
   typedef CEventList::_sListElement Element;
 
   _sEvent() = default;
-  _sEvent(uint8_t layer, uint8_t type, CClass* object, QVEventFunction function, uint32_t time,
-          void* param)
+  _sEvent(uint8_t layer, uint8_t type, CClass* object, QVEventFunction function, uint32_t time, void* param)
       : layer(layer),
         type(type),
         object(object),
@@ -78,10 +77,8 @@ class CEventManager {
   virtual ~CEventManager();
 
   // Each returns the new record's id, or -1 when it cannot be recorded.
-  int EventStart(unsigned char layer, void* object, QVEventFunction function, unsigned long time,
-                 void* param);
-  int EventOnce(unsigned char layer, void* object, QVEventFunction function, unsigned long time,
-                void* param);
+  int EventStart(unsigned char layer, void* object, QVEventFunction function, unsigned long time, void* param);
+  int EventOnce(unsigned char layer, void* object, QVEventFunction function, unsigned long time, void* param);
   // Returns the stop record's own fresh id, not the id it ends. The stop ends
   // the record that was last given this id.
   int EventStop(unsigned short id, unsigned long time);
@@ -109,8 +106,8 @@ class CEventManager {
   int AddEvent(_sEvent* event);
 
  private:
-  int Record(uint8_t type, unsigned char layer, void* object, QVEventFunction function,
-             unsigned long time, void* param, int line);
+  int Record(uint8_t type, unsigned char layer, void* object, QVEventFunction function, unsigned long time, void* param,
+             int line);
   void Replay();
   void DeleteRecords();
 

@@ -42,8 +42,8 @@ class CDeviceScene {
     pp.SwapEffect = D3DSWAPEFFECT_COPY;
     pp.EnableAutoDepthStencil = TRUE;
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    if (!m_pD3D || FAILED(m_pD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                               &m_pDevice)))
+    if (!m_pD3D ||
+        FAILED(m_pD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_pDevice)))
       return false;
     for (int t = 0; t < 2; ++t) {
       m_pDevice->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_pTextures[t], nullptr);

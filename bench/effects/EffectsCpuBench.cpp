@@ -20,8 +20,8 @@ void PlasmaUpdate800x600(benchmark::State& state) {
   QVPlasmaGetLayerDefaults(defaults.data(), layers);
   for (int i = 0; i < layers; ++i) {
     QVPlasmaFillLayer(vertices[i].data(), 800, 600, QVPlasmaLayerColor(defaults[i].fAlpha));
-    states.push_back({vertices[i].data(), QVGetPlasmaFunction(static_cast<int>(state.range(1))),
-                      defaults[i].fAmplitude, defaults[i].fFrequency});
+    states.push_back({vertices[i].data(), QVGetPlasmaFunction(static_cast<int>(state.range(1))), defaults[i].fAmplitude,
+                      defaults[i].fFrequency});
   }
   float t = 0.0f;
   for (auto _ : state) {

@@ -2,15 +2,15 @@
 // copy of the bundled demo, and child processes timed from their start.
 #pragma once
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -32,8 +32,7 @@ inline bool EnsureDisplay() {
   const char* pcDisplay = std::getenv("DISPLAY");
   if (pcDisplay && *pcDisplay) return s_bOk = true;
   const char* apcArgs[] = {"Xvfb", ":97", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-  if (posix_spawnp(&s_Server, "Xvfb", nullptr, nullptr, const_cast<char* const*>(apcArgs), environ) != 0)
-    return false;
+  if (posix_spawnp(&s_Server, "Xvfb", nullptr, nullptr, const_cast<char* const*>(apcArgs), environ) != 0) return false;
   for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X97"); ++i) usleep(50000);
   setenv("DISPLAY", ":97", 1);
   std::atexit([]() {

@@ -81,8 +81,8 @@ void BM_StableSortOfTheRecords(benchmark::State& state) {
   {
     // The same records, held apart from a manager.
     for (int i = 0; i < kRecords; ++i)
-      storage.emplace_back((unsigned char)(rng() % 8), (uint8_t)1, &object, kTick,
-                           (uint32_t)(i * 3 + rng() % 2000), nullptr);
+      storage.emplace_back((unsigned char)(rng() % 8), (uint8_t)1, &object, kTick, (uint32_t)(i * 3 + rng() % 2000),
+                           nullptr);
   }
   std::vector<_sEvent*> unsorted;
   for (auto& e : storage) unsorted.push_back(&e);

@@ -18,9 +18,7 @@ void CChannel::Stop(uint64_t heard) {
   m_qwRest = m_qwNext;
 }
 
-bool CChannel::IsPlaying(uint64_t heard) const {
-  return m_bPlaying && !(m_bEnded && Position(heard) >= m_qwNext);
-}
+bool CChannel::IsPlaying(uint64_t heard) const { return m_bPlaying && !(m_bEnded && Position(heard) >= m_qwNext); }
 
 const CChannel::SSegment* CChannel::SegmentAt(uint64_t heard) const {
   for (size_t i = m_nSegments; i-- > 0;)

@@ -121,7 +121,6 @@ std::chrono::steady_clock::time_point CLibrary::Handed(uint64_t start, uint64_t 
   return heardFrom;
 }
 
-
 CChannel* CLibrary::Find(DWORD handle, const CChannel::EKind* kind) {
   auto it = m_channels.find(handle);
   if (it == m_channels.end()) return nullptr;

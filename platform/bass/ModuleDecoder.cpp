@@ -16,9 +16,8 @@ constexpr uint64_t kMaxRenderAhead = 600ull * kOutputRate;
 }  // namespace
 
 std::unique_ptr<CModuleDecoder> CModuleDecoder::Create(const void* pData, size_t size, bool bLoop) {
-  openmpt_module* pModule =
-      openmpt_module_create_from_memory2(pData, size, openmpt_log_func_silent, nullptr,
-                                         openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+  openmpt_module* pModule = openmpt_module_create_from_memory2(
+      pData, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
   if (!pModule) return nullptr;
   openmpt_module_set_repeat_count(pModule, bLoop ? -1 : 0);
   return std::unique_ptr<CModuleDecoder>(new CModuleDecoder(pModule));

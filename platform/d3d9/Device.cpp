@@ -126,8 +126,8 @@ void CDevice::SetDefaultStates() {
   rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
   rs[D3DRS_DEBUGMONITORTOKEN] = 0xbaadcafe;
   rs[D3DRS_POINTSIZE_MAX] = FloatBits(64.0f);
-  rs[D3DRS_COLORWRITEENABLE] = rs[D3DRS_COLORWRITEENABLE1] = rs[D3DRS_COLORWRITEENABLE2] =
-      rs[D3DRS_COLORWRITEENABLE3] = 0xF;
+  rs[D3DRS_COLORWRITEENABLE] = rs[D3DRS_COLORWRITEENABLE1] = rs[D3DRS_COLORWRITEENABLE2] = rs[D3DRS_COLORWRITEENABLE3] =
+      0xF;
   rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
   rs[D3DRS_POSITIONDEGREE] = 3;
   rs[D3DRS_NORMALDEGREE] = 1;
@@ -161,8 +161,9 @@ void CDevice::SetDefaultStates() {
 }
 
 bool CDevice::CreateBackBuffer(const D3DPRESENT_PARAMETERS& params) {
-  D3DSURFACE_DESC desc = {params.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                          D3DMULTISAMPLE_NONE, 0, params.BackBufferWidth, params.BackBufferHeight};
+  D3DSURFACE_DESC desc = {params.BackBufferFormat, D3DRTYPE_SURFACE,       D3DUSAGE_RENDERTARGET,
+                          D3DPOOL_DEFAULT,         D3DMULTISAMPLE_NONE,    0,
+                          params.BackBufferWidth,  params.BackBufferHeight};
   m_pBackBuffer = new CSurface(this, false, CSurface::Kind::Color, desc);
   if (params.EnableAutoDepthStencil) {
     D3DSURFACE_DESC depth = desc;
@@ -279,22 +280,22 @@ HRESULT CDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D
   if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) return D3DERR_INVALIDCALL;
   if (!IsRenderTargetFormat(format) || multiSample != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
   if (lockable) return D3DERR_NOTAVAILABLE;
-  D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE,
-                          0, width, height};
+  D3DSURFACE_DESC desc = {
+      format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, width, height};
   *ppSurface = new CSurface(this, true, CSurface::Kind::Color, desc);
   return D3D_OK;
 }
 
-HRESULT CDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                           D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality, BOOL discard,
-                                           IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) {
+HRESULT CDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                           DWORD multisampleQuality, BOOL discard, IDirect3DSurface9** ppSurface,
+                                           HANDLE* pSharedHandle) {
   (void)multisampleQuality, (void)discard;
   if (!ppSurface || pSharedHandle) return D3DERR_INVALIDCALL;
   *ppSurface = nullptr;
   if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) return D3DERR_INVALIDCALL;
   if (!IsDepthFormat(format) || multiSample != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
-  D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE,
-                          0, width, height};
+  D3DSURFACE_DESC desc = {
+      format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, width, height};
   *ppSurface = new CSurface(this, true, CSurface::Kind::Depth, desc);
   return D3D_OK;
 }
@@ -319,8 +320,9 @@ HRESULT CDevice::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pS
   const D3DSURFACE_DESC& dd = pDst->Desc();
   const FormatInfo* pSrcInfo = GetColorFormat(sd.Format);
   const FormatInfo* pDstInfo = GetColorFormat(dd.Format);
-  bool bSameLayout = sd.Format == dd.Format || (pSrcInfo && pDstInfo && pSrcInfo->eUploadFormat == pDstInfo->eUploadFormat &&
-                                                pSrcInfo->eUploadType == pDstInfo->eUploadType);
+  bool bSameLayout =
+      sd.Format == dd.Format || (pSrcInfo && pDstInfo && pSrcInfo->eUploadFormat == pDstInfo->eUploadFormat &&
+                                 pSrcInfo->eUploadType == pDstInfo->eUploadType);
   if (!bSameLayout) return D3DERR_INVALIDCALL;
   RECT r = {0, 0, (LONG)sd.Width, (LONG)sd.Height};
   if (pSourceRect) r = *pSourceRect;
@@ -344,8 +346,8 @@ HRESULT CDevice::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pS
   glBindTexture(GL_TEXTURE_2D, pDst->ColorTexture());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)sd.Width);
-  glTexSubImage2D(GL_TEXTURE_2D, (GLint)pDst->Level(), p.x, p.y, w, h, pSrcInfo->eUploadFormat,
-                  pSrcInfo->eUploadType, pFrom);
+  glTexSubImage2D(GL_TEXTURE_2D, (GLint)pDst->Level(), p.x, p.y, w, h, pSrcInfo->eUploadFormat, pSrcInfo->eUploadType,
+                  pFrom);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   TextureBindingsChanged();
   return D3D_OK;
@@ -355,8 +357,7 @@ HRESULT CDevice::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pS
 
 HRESULT CDevice::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
                                IDirect3DSurface9** ppBackBuffer) {
-  if (!ppBackBuffer || swapChain != 0 || backBuffer != 0 || type != D3DBACKBUFFER_TYPE_MONO)
-    return D3DERR_INVALIDCALL;
+  if (!ppBackBuffer || swapChain != 0 || backBuffer != 0 || type != D3DBACKBUFFER_TYPE_MONO) return D3DERR_INVALIDCALL;
   m_pBackBuffer->AddRef();
   *ppBackBuffer = m_pBackBuffer;
   return D3D_OK;

@@ -12,14 +12,14 @@ namespace qvd3d {
 namespace {
 
 GLenum CompareFunc(DWORD func) {
-  static const GLenum kFuncs[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
+  static const GLenum kFuncs[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return func <= 8 ? kFuncs[func] : GL_ALWAYS;
 }
 
 GLenum StencilOp(DWORD op) {
-  static const GLenum kOps[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP,
-                                GL_DECR_WRAP};
+  static const GLenum kOps[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
+                                GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
   return op <= 8 ? kOps[op] : GL_KEEP;
 }
 
@@ -27,42 +27,68 @@ GLenum StencilOp(DWORD op) {
 // the two "both" factors that set both sides at once.
 GLenum BlendFactor(DWORD blend, bool bSource) {
   switch (blend) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    case D3DBLEND_BOTHSRCALPHA: return bSource ? GL_SRC_ALPHA : GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_BOTHINVSRCALPHA: return bSource ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
-    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
-    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: return bSource ? GL_ONE : GL_ZERO;
+    case D3DBLEND_ZERO:
+      return GL_ZERO;
+    case D3DBLEND_ONE:
+      return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+      return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+      return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+      return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+      return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+      return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+      return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BOTHSRCALPHA:
+      return bSource ? GL_SRC_ALPHA : GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_BOTHINVSRCALPHA:
+      return bSource ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+    case D3DBLEND_BLENDFACTOR:
+      return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR:
+      return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+      return bSource ? GL_ONE : GL_ZERO;
   }
 }
 
 GLenum BlendOp(DWORD op) {
   switch (op) {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case D3DBLENDOP_SUBTRACT:
+      return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+      return GL_MIN;
+    case D3DBLENDOP_MAX:
+      return GL_MAX;
+    default:
+      return GL_FUNC_ADD;
   }
 }
 
 GLenum AddressMode(DWORD mode) {
   switch (mode) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
+    case D3DTADDRESS_MIRROR:
+      return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+      return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+      return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE:
+      return GL_MIRROR_CLAMP_TO_EDGE;
+    default:
+      return GL_REPEAT;
   }
 }
 
@@ -90,10 +116,14 @@ D3DVECTOR Transform(const D3DVECTOR& v, const D3DMATRIX& m, float w) {
 
 UINT TexCoordSize(DWORD fvf, UINT i) {
   switch ((fvf >> (16 + 2 * i)) & 3) {
-    case D3DFVF_TEXTUREFORMAT1: return 1;
-    case D3DFVF_TEXTUREFORMAT3: return 3;
-    case D3DFVF_TEXTUREFORMAT4: return 4;
-    default: return 2;
+    case D3DFVF_TEXTUREFORMAT1:
+      return 1;
+    case D3DFVF_TEXTUREFORMAT3:
+      return 3;
+    case D3DFVF_TEXTUREFORMAT4:
+      return 4;
+    default:
+      return 2;
   }
 }
 
@@ -131,11 +161,17 @@ HRESULT CDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     case D3DRS_NORMALIZENORMALS:
     case D3DRS_SHADEMODE:
     case D3DRS_ALPHATESTENABLE:
-    case D3DRS_ALPHAFUNC: MarkProgramDirty(); break;
+    case D3DRS_ALPHAFUNC:
+      MarkProgramDirty();
+      break;
     case D3DRS_TEXTUREFACTOR:
     case D3DRS_ALPHAREF:
-    case D3DRS_AMBIENT: ++m_uMiscSerial; break;
-    default: m_bRasterDirty = true; break;
+    case D3DRS_AMBIENT:
+      ++m_uMiscSerial;
+      break;
+    default:
+      m_bRasterDirty = true;
+      break;
   }
   return D3D_OK;
 }
@@ -422,8 +458,7 @@ CDevice::GLRaster CDevice::WantedRaster() const {
   n.aStencil[0][2] = StencilOp(rs[D3DRS_STENCILZFAIL]);
   n.aStencil[0][3] = StencilOp(rs[D3DRS_STENCILPASS]);
   n.aStencil[0][4] = 0;
-  const DWORD back[4] = {D3DRS_CCW_STENCILFUNC, D3DRS_CCW_STENCILFAIL, D3DRS_CCW_STENCILZFAIL,
-                         D3DRS_CCW_STENCILPASS};
+  const DWORD back[4] = {D3DRS_CCW_STENCILFUNC, D3DRS_CCW_STENCILFAIL, D3DRS_CCW_STENCILZFAIL, D3DRS_CCW_STENCILPASS};
   for (int i = 0; i < 5; ++i) n.aStencil[1][i] = n.aStencil[0][i];
   if (n.bTwoSided) {
     n.aStencil[1][0] = CompareFunc(rs[back[0]]);
@@ -449,9 +484,9 @@ CDevice::GLRaster CDevice::WantedRaster() const {
   n.uColorMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
   n.bCull = rs[D3DRS_CULLMODE] == D3DCULL_CW || rs[D3DRS_CULLMODE] == D3DCULL_CCW;
   n.eCullFace = rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK;
-  n.ePolygonMode = rs[D3DRS_FILLMODE] == D3DFILL_POINT ? GL_POINT
+  n.ePolygonMode = rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
                    : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
-                                                              : GL_FILL;
+                                                             : GL_FILL;
   return n;
 }
 
@@ -575,15 +610,9 @@ void CDevice::UpdateSceneMatrices() {
   float c00 = a[5] * a[10] - a[6] * a[9], c01 = a[6] * a[8] - a[4] * a[10], c02 = a[4] * a[9] - a[5] * a[8];
   float det = a[0] * c00 + a[1] * c01 + a[2] * c02;
   float inv = std::fabs(det) > 1e-30f ? 1.0f / det : 0.0f;
-  float n[9] = {c00,
-                a[2] * a[9] - a[1] * a[10],
-                a[1] * a[6] - a[2] * a[5],
-                c01,
-                a[0] * a[10] - a[2] * a[8],
-                a[2] * a[4] - a[0] * a[6],
-                c02,
-                a[1] * a[8] - a[0] * a[9],
-                a[0] * a[5] - a[1] * a[4]};
+  float n[9] = {c00, a[2] * a[9] - a[1] * a[10], a[1] * a[6] - a[2] * a[5],
+                c01, a[0] * a[10] - a[2] * a[8], a[2] * a[4] - a[0] * a[6],
+                c02, a[1] * a[8] - a[0] * a[9],  a[0] * a[5] - a[1] * a[4]};
   // n holds the inverse in row-major order; transpose for GL's column reading.
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) m_normalMatrix[c * 3 + r] = n[r * 3 + c] * inv;
@@ -661,7 +690,7 @@ void CDevice::UploadUniforms(const FFProgram& cp) {
 
 void CDevice::ApplySampler(CTexture* pTexture, DWORD stage) {
   const DWORD* ss = m_samplerStates[stage];
-  DWORD want[6] = {ss[D3DSAMP_ADDRESSU], ss[D3DSAMP_ADDRESSV], ss[D3DSAMP_MAGFILTER],
+  DWORD want[6] = {ss[D3DSAMP_ADDRESSU],  ss[D3DSAMP_ADDRESSV],  ss[D3DSAMP_MAGFILTER],
                    ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER], ss[D3DSAMP_MAXMIPLEVEL]};
   DWORD* have = pTexture->m_appliedSampler;
   if (std::memcmp(want, have, sizeof want) == 0) return;
@@ -748,8 +777,10 @@ UINT CDevice::VertexSize() const {
   DWORD fvf = m_fvf;
   UINT n = 0;
   DWORD pos = fvf & D3DFVF_POSITION_MASK;
-  if (pos == D3DFVF_XYZRHW || pos == D3DFVF_XYZW) n += 16;
-  else if (pos != 0) n += 12 + (pos >= D3DFVF_XYZB1 && pos <= D3DFVF_XYZB5 ? ((pos - D3DFVF_XYZ) / 2) * 4 : 0);
+  if (pos == D3DFVF_XYZRHW || pos == D3DFVF_XYZW)
+    n += 16;
+  else if (pos != 0)
+    n += 12 + (pos >= D3DFVF_XYZB1 && pos <= D3DFVF_XYZB5 ? ((pos - D3DFVF_XYZ) / 2) * 4 : 0);
   if (fvf & D3DFVF_NORMAL) n += 12;
   if (fvf & D3DFVF_PSIZE) n += 4;
   if (fvf & D3DFVF_DIFFUSE) n += 4;
@@ -761,13 +792,26 @@ UINT CDevice::VertexSize() const {
 
 HRESULT CDevice::PrepareDraw(D3DPRIMITIVETYPE type, UINT uPrimitives, GLenum* pMode, GLsizei* pCount) {
   switch (type) {
-    case D3DPT_POINTLIST: *pMode = GL_POINTS, *pCount = (GLsizei)uPrimitives; break;
-    case D3DPT_LINELIST: *pMode = GL_LINES, *pCount = (GLsizei)(uPrimitives * 2); break;
-    case D3DPT_LINESTRIP: *pMode = GL_LINE_STRIP, *pCount = (GLsizei)(uPrimitives + 1); break;
-    case D3DPT_TRIANGLELIST: *pMode = GL_TRIANGLES, *pCount = (GLsizei)(uPrimitives * 3); break;
-    case D3DPT_TRIANGLESTRIP: *pMode = GL_TRIANGLE_STRIP, *pCount = (GLsizei)(uPrimitives + 2); break;
-    case D3DPT_TRIANGLEFAN: *pMode = GL_TRIANGLE_FAN, *pCount = (GLsizei)(uPrimitives + 2); break;
-    default: return D3DERR_INVALIDCALL;
+    case D3DPT_POINTLIST:
+      *pMode = GL_POINTS, *pCount = (GLsizei)uPrimitives;
+      break;
+    case D3DPT_LINELIST:
+      *pMode = GL_LINES, *pCount = (GLsizei)(uPrimitives * 2);
+      break;
+    case D3DPT_LINESTRIP:
+      *pMode = GL_LINE_STRIP, *pCount = (GLsizei)(uPrimitives + 1);
+      break;
+    case D3DPT_TRIANGLELIST:
+      *pMode = GL_TRIANGLES, *pCount = (GLsizei)(uPrimitives * 3);
+      break;
+    case D3DPT_TRIANGLESTRIP:
+      *pMode = GL_TRIANGLE_STRIP, *pCount = (GLsizei)(uPrimitives + 2);
+      break;
+    case D3DPT_TRIANGLEFAN:
+      *pMode = GL_TRIANGLE_FAN, *pCount = (GLsizei)(uPrimitives + 2);
+      break;
+    default:
+      return D3DERR_INVALIDCALL;
   }
   if (uPrimitives == 0 || uPrimitives > 0xFFFFFF) return D3DERR_INVALIDCALL;
   // Vertex shaders need the translator, which the device does not have yet.
@@ -832,16 +876,16 @@ HRESULT CDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVe
   return D3D_OK;
 }
 
-HRESULT CDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
-                                 const void* pVertexStreamZeroData, UINT vertexStreamZeroStride) {
+HRESULT CDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void* pVertexStreamZeroData,
+                                 UINT vertexStreamZeroStride) {
   if (!pVertexStreamZeroData || vertexStreamZeroStride == 0) return D3DERR_INVALIDCALL;
   GLenum mode;
   GLsizei count;
   HRESULT hr = PrepareDraw(primitiveType, primitiveCount, &mode, &count);
   if (FAILED(hr)) return hr;
   glBindBuffer(GL_ARRAY_BUFFER, m_uStreamBuffer);
-  glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(count - 1) * vertexStreamZeroStride + VertexSize(),
-               pVertexStreamZeroData, GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(count - 1) * vertexStreamZeroStride + VertexSize(), pVertexStreamZeroData,
+               GL_STREAM_DRAW);
   m_attribs = AttribBinding();
   BindAttributes(m_uStreamBuffer, 0, vertexStreamZeroStride);
   glDrawArrays(mode, 0, count);
@@ -866,8 +910,8 @@ HRESULT CDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT min
     if (v >= uEnd) return D3DERR_INVALIDCALL;
   }
   glBindBuffer(GL_ARRAY_BUFFER, m_uStreamBuffer);
-  glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(uEnd - 1) * vertexStreamZeroStride + VertexSize(),
-               pVertexStreamZeroData, GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(uEnd - 1) * vertexStreamZeroStride + VertexSize(), pVertexStreamZeroData,
+               GL_STREAM_DRAW);
   m_attribs = AttribBinding();
   BindAttributes(m_uStreamBuffer, 0, vertexStreamZeroStride);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uStreamIndexBuffer);

@@ -26,19 +26,27 @@ std::string Num(unsigned n) { return std::to_string(n); }
 std::string TexInput(const FFKey& key, const FFStageKey& st) {
   if (!key.pretransformed && st.texGen != 0) {
     switch (st.texGen) {
-      case 1: return "vec4(N, 1.0)";
-      case 2: return "vec4(P, 1.0)";
-      case 3: return "vec4(reflect(normalize(P), N), 1.0)";
-      default: break;
+      case 1:
+        return "vec4(N, 1.0)";
+      case 2:
+        return "vec4(P, 1.0)";
+      case 3:
+        return "vec4(reflect(normalize(P), N), 1.0)";
+      default:
+        break;
     }
   }
   if (st.texSet == 0xFF) return "vec4(0.0, 0.0, 0.0, 1.0)";
   std::string a = "a_tex" + Num(st.texSet);
   switch (key.texSize[st.texSet]) {
-    case 1: return "vec4(" + a + ".x, 1.0, 0.0, 0.0)";
-    case 2: return "vec4(" + a + ".xy, 1.0, 0.0)";
-    case 3: return "vec4(" + a + ".xyz, 1.0)";
-    default: return a;
+    case 1:
+      return "vec4(" + a + ".x, 1.0, 0.0, 0.0)";
+    case 2:
+      return "vec4(" + a + ".xy, 1.0, 0.0)";
+    case 3:
+      return "vec4(" + a + ".xyz, 1.0)";
+    default:
+      return a;
   }
 }
 
@@ -149,13 +157,27 @@ namespace {
 std::string Arg(unsigned stage, uint8_t arg) {
   std::string v;
   switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: v = "diffuse"; break;
-    case D3DTA_CURRENT: v = "cur"; break;
-    case D3DTA_TEXTURE: v = std::string("t").append(Num(stage)); break;
-    case D3DTA_TFACTOR: v = "u_textureFactor"; break;
-    case D3DTA_SPECULAR: v = "specular"; break;
-    case D3DTA_TEMP: v = "temp"; break;
-    default: v = "vec4(1.0)"; break;
+    case D3DTA_DIFFUSE:
+      v = "diffuse";
+      break;
+    case D3DTA_CURRENT:
+      v = "cur";
+      break;
+    case D3DTA_TEXTURE:
+      v = std::string("t").append(Num(stage));
+      break;
+    case D3DTA_TFACTOR:
+      v = "u_textureFactor";
+      break;
+    case D3DTA_SPECULAR:
+      v = "specular";
+      break;
+    case D3DTA_TEMP:
+      v = "temp";
+      break;
+    default:
+      v = "vec4(1.0)";
+      break;
   }
   if (arg & D3DTA_ALPHAREPLICATE) v.append(".aaaa");
   if (arg & D3DTA_COMPLEMENT) v = std::string("(1.0 - ").append(v).append(")");
@@ -168,45 +190,75 @@ std::string Op(uint8_t op, unsigned stage, const std::string& a0, const std::str
   std::string x1 = a1 + sw, x2 = a2 + sw, x0 = a0 + sw;
   std::string t = std::string("t").append(Num(stage));
   switch (op) {
-    case D3DTOP_SELECTARG1: return x1;
-    case D3DTOP_SELECTARG2: return x2;
-    case D3DTOP_MODULATE: return x1 + " * " + x2;
-    case D3DTOP_MODULATE2X: return x1 + " * " + x2 + " * 2.0";
-    case D3DTOP_MODULATE4X: return x1 + " * " + x2 + " * 4.0";
-    case D3DTOP_ADD: return x1 + " + " + x2;
-    case D3DTOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";
-    case D3DTOP_ADDSIGNED2X: return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
-    case D3DTOP_SUBTRACT: return x1 + " - " + x2;
-    case D3DTOP_ADDSMOOTH: return x1 + " + " + x2 + " - " + x1 + " * " + x2;
-    case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + x2 + ", " + x1 + ", diffuse.a)";
-    case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + x2 + ", " + x1 + ", " + t + ".a)";
-    case D3DTOP_BLENDFACTORALPHA: return "mix(" + x2 + ", " + x1 + ", u_textureFactor.a)";
-    case D3DTOP_BLENDTEXTUREALPHAPM: return x1 + " + " + x2 + " * (1.0 - " + t + ".a)";
-    case D3DTOP_BLENDCURRENTALPHA: return "mix(" + x2 + ", " + x1 + ", cur.a)";
-    case D3DTOP_MODULATEALPHA_ADDCOLOR: return x1 + " + " + a1 + ".a * " + x2;
-    case D3DTOP_MODULATECOLOR_ADDALPHA: return x1 + " * " + x2 + " + " + a1 + ".a";
-    case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return x1 + " + (1.0 - " + a1 + ".a) * " + x2;
-    case D3DTOP_MODULATEINVCOLOR_ADDALPHA: return "(1.0 - " + x1 + ") * " + x2 + " + " + a1 + ".a";
+    case D3DTOP_SELECTARG1:
+      return x1;
+    case D3DTOP_SELECTARG2:
+      return x2;
+    case D3DTOP_MODULATE:
+      return x1 + " * " + x2;
+    case D3DTOP_MODULATE2X:
+      return x1 + " * " + x2 + " * 2.0";
+    case D3DTOP_MODULATE4X:
+      return x1 + " * " + x2 + " * 4.0";
+    case D3DTOP_ADD:
+      return x1 + " + " + x2;
+    case D3DTOP_ADDSIGNED:
+      return x1 + " + " + x2 + " - 0.5";
+    case D3DTOP_ADDSIGNED2X:
+      return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
+    case D3DTOP_SUBTRACT:
+      return x1 + " - " + x2;
+    case D3DTOP_ADDSMOOTH:
+      return x1 + " + " + x2 + " - " + x1 + " * " + x2;
+    case D3DTOP_BLENDDIFFUSEALPHA:
+      return "mix(" + x2 + ", " + x1 + ", diffuse.a)";
+    case D3DTOP_BLENDTEXTUREALPHA:
+      return "mix(" + x2 + ", " + x1 + ", " + t + ".a)";
+    case D3DTOP_BLENDFACTORALPHA:
+      return "mix(" + x2 + ", " + x1 + ", u_textureFactor.a)";
+    case D3DTOP_BLENDTEXTUREALPHAPM:
+      return x1 + " + " + x2 + " * (1.0 - " + t + ".a)";
+    case D3DTOP_BLENDCURRENTALPHA:
+      return "mix(" + x2 + ", " + x1 + ", cur.a)";
+    case D3DTOP_MODULATEALPHA_ADDCOLOR:
+      return x1 + " + " + a1 + ".a * " + x2;
+    case D3DTOP_MODULATECOLOR_ADDALPHA:
+      return x1 + " * " + x2 + " + " + a1 + ".a";
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+      return x1 + " + (1.0 - " + a1 + ".a) * " + x2;
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+      return "(1.0 - " + x1 + ") * " + x2 + " + " + a1 + ".a";
     case D3DTOP_DOTPRODUCT3: {
       std::string d = "4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5)";
       return sw == ".a" ? d : "vec3(" + d + ")";
     }
-    case D3DTOP_MULTIPLYADD: return x0 + " + " + x1 + " * " + x2;
-    case D3DTOP_LERP: return "mix(" + x2 + ", " + x1 + ", " + x0 + ")";
-    default: return x1;  // PREMODULATE and the bump operations are not offered
+    case D3DTOP_MULTIPLYADD:
+      return x0 + " + " + x1 + " * " + x2;
+    case D3DTOP_LERP:
+      return "mix(" + x2 + ", " + x1 + ", " + x0 + ")";
+    default:
+      return x1;  // PREMODULATE and the bump operations are not offered
   }
 }
 
 const char* CompareOp(uint8_t func) {
   switch (func) {
-    case D3DCMP_NEVER: return nullptr;
-    case D3DCMP_LESS: return "<";
-    case D3DCMP_EQUAL: return "==";
-    case D3DCMP_LESSEQUAL: return "<=";
-    case D3DCMP_GREATER: return ">";
-    case D3DCMP_NOTEQUAL: return "!=";
-    case D3DCMP_GREATEREQUAL: return ">=";
-    default: return "";
+    case D3DCMP_NEVER:
+      return nullptr;
+    case D3DCMP_LESS:
+      return "<";
+    case D3DCMP_EQUAL:
+      return "==";
+    case D3DCMP_LESSEQUAL:
+      return "<=";
+    case D3DCMP_GREATER:
+      return ">";
+    case D3DCMP_NOTEQUAL:
+      return "!=";
+    case D3DCMP_GREATEREQUAL:
+      return ">=";
+    default:
+      return "";
   }
 }
 

@@ -19,11 +19,11 @@ enum : GLuint { kAttrPosition = 0, kAttrNormal = 1, kAttrDiffuse = 2, kAttrSpecu
 struct FFStageKey {
   uint8_t colorOp, colorArg0, colorArg1, colorArg2;
   uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
-  uint8_t resultTemp;     // the stage writes D3DTA_TEMP instead of CURRENT
-  uint8_t sampled;        // a texture is bound and read by an argument
-  uint8_t texSet;         // coordinate set, 0xFF when the vertex lacks it
-  uint8_t texGen;         // D3DTSS_TCI_* >> 16
-  uint8_t transformCount; // D3DTTFF_COUNTn, 0 when disabled
+  uint8_t resultTemp;      // the stage writes D3DTA_TEMP instead of CURRENT
+  uint8_t sampled;         // a texture is bound and read by an argument
+  uint8_t texSet;          // coordinate set, 0xFF when the vertex lacks it
+  uint8_t texGen;          // D3DTSS_TCI_* >> 16
+  uint8_t transformCount;  // D3DTTFF_COUNTn, 0 when disabled
   uint8_t projected;
 };
 

@@ -12,7 +12,7 @@ struct FormatInfo {
   GLenum eInternal;      // texture storage
   GLenum eUploadFormat;  // glTexImage2D format and type of the memory copy
   GLenum eUploadType;
-  GLint aSwizzle[4];     // what r, g, b, a read when sampled
+  GLint aSwizzle[4];  // what r, g, b, a read when sampled
 };
 
 // Null for formats the device does not offer as textures or surfaces.

@@ -19,14 +19,25 @@ thread_local const CGLContext* t_pCurrent = nullptr;
 
 bool OpenDisplay() {
   if (g_display != EGL_NO_DISPLAY) return true;
-  auto getPlatformDisplay =
-      (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+  auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
   if (!getPlatformDisplay) return false;
   EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display == EGL_NO_DISPLAY) return false;
   if (!eglInitialize(display, nullptr, nullptr)) return false;
-  const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                            EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
+  const EGLint attribs[] = {EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_BIT,
+                            EGL_RED_SIZE,
+                            8,
+                            EGL_GREEN_SIZE,
+                            8,
+                            EGL_BLUE_SIZE,
+                            8,
+                            EGL_ALPHA_SIZE,
+                            8,
+                            EGL_DEPTH_SIZE,
+                            24,
+                            EGL_STENCIL_SIZE,
+                            8,
                             EGL_NONE};
   EGLint count = 0;
   if (!eglChooseConfig(display, attribs, &g_config, 1, &count) || count == 0) g_config = nullptr;
@@ -65,8 +76,12 @@ bool CGLContext::Create(HWND hWindow) {
     // 4.5 core where the driver has it, else the 3.3 core the device needs.
     const EGLint versions[][2] = {{4, 5}, {3, 3}};
     for (const auto& v : versions) {
-      const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, v[0], EGL_CONTEXT_MINOR_VERSION, v[1],
-                                EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+      const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                v[0],
+                                EGL_CONTEXT_MINOR_VERSION,
+                                v[1],
+                                EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                 EGL_NONE};
       m_eglContext = eglCreateContext(g_display, g_config, EGL_NO_CONTEXT, attribs);
       if (m_eglContext != EGL_NO_CONTEXT) break;

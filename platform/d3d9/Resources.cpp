@@ -44,9 +44,7 @@ void CSurface::CreateGLObject() {
   // destination alpha reads 1 in blending.
   glGenTextures(1, &m_uTexture);
   glBindTexture(GL_TEXTURE_2D, m_uTexture);
-  GLenum internal = m_desc.Format == D3DFMT_A8R8G8B8 ? GL_RGBA8
-                    : m_desc.Format == D3DFMT_R5G6B5 ? GL_RGB565
-                                                      : GL_RGB8;
+  GLenum internal = m_desc.Format == D3DFMT_A8R8G8B8 ? GL_RGBA8 : m_desc.Format == D3DFMT_R5G6B5 ? GL_RGB565 : GL_RGB8;
   glTexImage2D(GL_TEXTURE_2D, 0, (GLint)internal, (GLsizei)m_desc.Width, (GLsizei)m_desc.Height, 0, GL_BGRA,
                GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);

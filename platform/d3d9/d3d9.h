@@ -96,7 +96,11 @@ enum D3DMULTISAMPLE_TYPE : DWORD {
 
 enum D3DSWAPEFFECT : DWORD { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3 };
 
-enum D3DBACKBUFFER_TYPE : DWORD { D3DBACKBUFFER_TYPE_MONO = 0, D3DBACKBUFFER_TYPE_LEFT = 1, D3DBACKBUFFER_TYPE_RIGHT = 2 };
+enum D3DBACKBUFFER_TYPE : DWORD {
+  D3DBACKBUFFER_TYPE_MONO = 0,
+  D3DBACKBUFFER_TYPE_LEFT = 1,
+  D3DBACKBUFFER_TYPE_RIGHT = 2
+};
 
 enum D3DPRIMITIVETYPE : DWORD {
   D3DPT_POINTLIST = 1,
@@ -380,12 +384,7 @@ enum D3DTEXTUREADDRESS : DWORD {
   D3DTADDRESS_MIRRORONCE = 5
 };
 
-enum D3DTEXTUREFILTERTYPE : DWORD {
-  D3DTEXF_NONE = 0,
-  D3DTEXF_POINT = 1,
-  D3DTEXF_LINEAR = 2,
-  D3DTEXF_ANISOTROPIC = 3
-};
+enum D3DTEXTUREFILTERTYPE : DWORD { D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2, D3DTEXF_ANISOTROPIC = 3 };
 
 // Flexible vertex format bits.
 #define D3DFVF_RESERVED0 0x001
@@ -419,10 +418,10 @@ enum D3DTEXTUREFILTERTYPE : DWORD {
 #define D3DFVF_TEXTUREFORMAT2 0
 #define D3DFVF_TEXTUREFORMAT3 1
 #define D3DFVF_TEXTUREFORMAT4 2
-#define D3DFVF_TEXCOORDSIZE1(i) (D3DFVF_TEXTUREFORMAT1 << ((i) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE1(i) (D3DFVF_TEXTUREFORMAT1 << ((i)*2 + 16))
 #define D3DFVF_TEXCOORDSIZE2(i) (D3DFVF_TEXTUREFORMAT2)
-#define D3DFVF_TEXCOORDSIZE3(i) (D3DFVF_TEXTUREFORMAT3 << ((i) * 2 + 16))
-#define D3DFVF_TEXCOORDSIZE4(i) (D3DFVF_TEXTUREFORMAT4 << ((i) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE3(i) (D3DFVF_TEXTUREFORMAT3 << ((i)*2 + 16))
+#define D3DFVF_TEXCOORDSIZE4(i) (D3DFVF_TEXTUREFORMAT4 << ((i)*2 + 16))
 
 #define D3DUSAGE_RENDERTARGET 0x00000001L
 #define D3DUSAGE_DEPTHSTENCIL 0x00000002L
@@ -753,9 +752,9 @@ struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
                                      DWORD multisampleQuality, BOOL lockable, IDirect3DSurface9** ppSurface,
                                      HANDLE* pSharedHandle) = 0;
-  virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                            D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality, BOOL discard,
-                                            IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) = 0;
+  virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                            DWORD multisampleQuality, BOOL discard, IDirect3DSurface9** ppSurface,
+                                            HANDLE* pSharedHandle) = 0;
   virtual HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                               IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) = 0;
   // Copies a rectangle of a system-memory surface onto a device surface (a
@@ -773,8 +772,7 @@ struct IDirect3DDevice9 : IUnknown {
 
   virtual HRESULT BeginScene() = 0;
   virtual HRESULT EndScene() = 0;
-  virtual HRESULT Clear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCOLOR color, float z,
-                        DWORD stencil) = 0;
+  virtual HRESULT Clear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) = 0;
   // Blits the back buffer through the gamma ramp to the window; headless it
   // does nothing else.
   virtual HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
@@ -850,8 +848,8 @@ struct IDirect3DDevice9 : IUnknown {
 struct IDirect3D9 : IUnknown {
   virtual UINT GetAdapterCount() = 0;
   virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* pMode) = 0;
-  virtual HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE devType, D3DFORMAT adapterFormat,
-                                  D3DFORMAT backBufferFormat, BOOL windowed) = 0;
+  virtual HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE devType, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
+                                  BOOL windowed) = 0;
   virtual HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
                                     D3DRESOURCETYPE rType, D3DFORMAT checkFormat) = 0;
   virtual HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT surfaceFormat,

@@ -55,16 +55,15 @@ HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT srcDataSize, D3D
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT srcDataSize,
                                           IDirect3DTexture9** ppTexture) {
-  return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, srcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
-                                             D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                             D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+  return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, srcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                             0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                             nullptr, ppTexture);
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT srcDataSize, UINT width,
                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            IDirect3DTexture9** ppTexture) {
+                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture) {
   (void)pPalette;
   if (!pDevice || !ppTexture) return D3DERR_INVALIDCALL;
   *ppTexture = nullptr;
@@ -106,9 +105,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
 }
 
 HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
-                                        const RECT* pDestRect, LPCVOID pSrcData, UINT srcDataSize,
-                                        const RECT* pSrcRect, DWORD filter, D3DCOLOR colorKey,
-                                        D3DXIMAGE_INFO* pSrcInfo) {
+                                        const RECT* pDestRect, LPCVOID pSrcData, UINT srcDataSize, const RECT* pSrcRect,
+                                        DWORD filter, D3DCOLOR colorKey, D3DXIMAGE_INFO* pSrcInfo) {
   (void)pDestPalette;
   if (!pDestSurface) return D3DERR_INVALIDCALL;
   CImage image;

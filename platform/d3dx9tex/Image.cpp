@@ -191,22 +191,47 @@ bool WriteTexels(const CImage& image, D3DFORMAT format, BYTE* pDest, INT pitch) 
       DWORD c = image.pixels[(size_t)y * image.uWidth + x];
       DWORD a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
       switch (format) {
-        case D3DFMT_A8R8G8B8: ((DWORD*)pRow)[x] = c; break;
-        case D3DFMT_X8R8G8B8: ((DWORD*)pRow)[x] = c | 0xFF000000; break;
-        case D3DFMT_A8B8G8R8: ((DWORD*)pRow)[x] = (a << 24) | (b << 16) | (g << 8) | r; break;
-        case D3DFMT_X8B8G8R8: ((DWORD*)pRow)[x] = 0xFF000000 | (b << 16) | (g << 8) | r; break;
-        case D3DFMT_R8G8B8: pRow[x * 3] = (BYTE)b, pRow[x * 3 + 1] = (BYTE)g, pRow[x * 3 + 2] = (BYTE)r; break;
-        case D3DFMT_A4R4G4B4: ((WORD*)pRow)[x] = (WORD)(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4)); break;
-        case D3DFMT_X4R4G4B4: ((WORD*)pRow)[x] = (WORD)(0xF000 | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4)); break;
-        case D3DFMT_R5G6B5: ((WORD*)pRow)[x] = (WORD)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); break;
+        case D3DFMT_A8R8G8B8:
+          ((DWORD*)pRow)[x] = c;
+          break;
+        case D3DFMT_X8R8G8B8:
+          ((DWORD*)pRow)[x] = c | 0xFF000000;
+          break;
+        case D3DFMT_A8B8G8R8:
+          ((DWORD*)pRow)[x] = (a << 24) | (b << 16) | (g << 8) | r;
+          break;
+        case D3DFMT_X8B8G8R8:
+          ((DWORD*)pRow)[x] = 0xFF000000 | (b << 16) | (g << 8) | r;
+          break;
+        case D3DFMT_R8G8B8:
+          pRow[x * 3] = (BYTE)b, pRow[x * 3 + 1] = (BYTE)g, pRow[x * 3 + 2] = (BYTE)r;
+          break;
+        case D3DFMT_A4R4G4B4:
+          ((WORD*)pRow)[x] = (WORD)(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+          break;
+        case D3DFMT_X4R4G4B4:
+          ((WORD*)pRow)[x] = (WORD)(0xF000 | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+          break;
+        case D3DFMT_R5G6B5:
+          ((WORD*)pRow)[x] = (WORD)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+          break;
         case D3DFMT_A1R5G5B5:
           ((WORD*)pRow)[x] = (WORD)(((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
           break;
-        case D3DFMT_X1R5G5B5: ((WORD*)pRow)[x] = (WORD)(0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)); break;
-        case D3DFMT_L8: pRow[x] = (BYTE)((r * 54 + g * 183 + b * 19 + 128) >> 8); break;
-        case D3DFMT_A8: pRow[x] = (BYTE)a; break;
-        case D3DFMT_A8L8: ((WORD*)pRow)[x] = (WORD)((a << 8) | ((r * 54 + g * 183 + b * 19 + 128) >> 8)); break;
-        default: return false;
+        case D3DFMT_X1R5G5B5:
+          ((WORD*)pRow)[x] = (WORD)(0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+          break;
+        case D3DFMT_L8:
+          pRow[x] = (BYTE)((r * 54 + g * 183 + b * 19 + 128) >> 8);
+          break;
+        case D3DFMT_A8:
+          pRow[x] = (BYTE)a;
+          break;
+        case D3DFMT_A8L8:
+          ((WORD*)pRow)[x] = (WORD)((a << 8) | ((r * 54 + g * 183 + b * 19 + 128) >> 8));
+          break;
+        default:
+          return false;
       }
     }
   }

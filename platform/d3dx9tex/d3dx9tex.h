@@ -75,13 +75,11 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSr
 // 0 turns keying off. pPalette is not used (no palettised formats).
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT srcDataSize, UINT width,
                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            IDirect3DTexture9** ppTexture);
+                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture);
 
 // Loads (a rectangle of) the image into (a rectangle of) a lockable surface,
 // rescaling with the filter; images without alpha give alpha 255.
 HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
-                                        const RECT* pDestRect, LPCVOID pSrcData, UINT srcDataSize,
-                                        const RECT* pSrcRect, DWORD filter, D3DCOLOR colorKey,
-                                        D3DXIMAGE_INFO* pSrcInfo);
+                                        const RECT* pDestRect, LPCVOID pSrcData, UINT srcDataSize, const RECT* pSrcRect,
+                                        DWORD filter, D3DCOLOR colorKey, D3DXIMAGE_INFO* pSrcInfo);

@@ -14,13 +14,24 @@ D3DXMATRIX::D3DXMATRIX(const FLOAT* f) {
   for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = f[i];
 }
 
-D3DXMATRIX::D3DXMATRIX(FLOAT f11, FLOAT f12, FLOAT f13, FLOAT f14, FLOAT f21, FLOAT f22, FLOAT f23,
-                       FLOAT f24, FLOAT f31, FLOAT f32, FLOAT f33, FLOAT f34, FLOAT f41, FLOAT f42,
-                       FLOAT f43, FLOAT f44) {
-  _11 = f11; _12 = f12; _13 = f13; _14 = f14;
-  _21 = f21; _22 = f22; _23 = f23; _24 = f24;
-  _31 = f31; _32 = f32; _33 = f33; _34 = f34;
-  _41 = f41; _42 = f42; _43 = f43; _44 = f44;
+D3DXMATRIX::D3DXMATRIX(FLOAT f11, FLOAT f12, FLOAT f13, FLOAT f14, FLOAT f21, FLOAT f22, FLOAT f23, FLOAT f24,
+                       FLOAT f31, FLOAT f32, FLOAT f33, FLOAT f34, FLOAT f41, FLOAT f42, FLOAT f43, FLOAT f44) {
+  _11 = f11;
+  _12 = f12;
+  _13 = f13;
+  _14 = f14;
+  _21 = f21;
+  _22 = f22;
+  _23 = f23;
+  _24 = f24;
+  _31 = f31;
+  _32 = f32;
+  _33 = f33;
+  _34 = f34;
+  _41 = f41;
+  _42 = f42;
+  _43 = f43;
+  _44 = f44;
 }
 
 D3DXMATRIX& D3DXMATRIX::operator*=(const D3DXMATRIX& mat) {
@@ -98,8 +109,7 @@ D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXV
 D3DXVECTOR4* D3DXVec4Transform(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV, const D3DXMATRIX* pM) {
   FLOAT v[4] = {pV->x, pV->y, pV->z, pV->w};
   FLOAT r[4];
-  for (int c = 0; c < 4; ++c)
-    r[c] = v[0] * pM->m[0][c] + v[1] * pM->m[1][c] + v[2] * pM->m[2][c] + v[3] * pM->m[3][c];
+  for (int c = 0; c < 4; ++c) r[c] = v[0] * pM->m[0][c] + v[1] * pM->m[1][c] + v[2] * pM->m[2][c] + v[3] * pM->m[3][c];
   *pOut = D3DXVECTOR4(r[0], r[1], r[2], r[3]);
   return pOut;
 }
@@ -186,8 +196,8 @@ D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3
   D3DXMATRIX out;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c)
-      out.m[r][c] = pM1->m[r][0] * pM2->m[0][c] + pM1->m[r][1] * pM2->m[1][c] +
-                    pM1->m[r][2] * pM2->m[2][c] + pM1->m[r][3] * pM2->m[3][c];
+      out.m[r][c] = pM1->m[r][0] * pM2->m[0][c] + pM1->m[r][1] * pM2->m[1][c] + pM1->m[r][2] * pM2->m[2][c] +
+                    pM1->m[r][3] * pM2->m[3][c];
   *pOut = out;
   return pOut;
 }
@@ -236,10 +246,9 @@ D3DXMATRIX* D3DXMatrixRotationAxis(D3DXMATRIX* pOut, const D3DXVECTOR3* pV, FLOA
 
 D3DXMATRIX* D3DXMatrixRotationQuaternion(D3DXMATRIX* pOut, const D3DXQUATERNION* pQ) {
   FLOAT x = pQ->x, y = pQ->y, z = pQ->z, w = pQ->w;
-  *pOut = D3DXMATRIX(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
-                     2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
-                     2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0,
-                     0, 0, 0, 1);
+  *pOut = D3DXMATRIX(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0, 2 * (x * y - z * w),
+                     1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0, 2 * (x * z + y * w), 2 * (y * z - x * w),
+                     1 - 2 * (x * x + y * y), 0, 0, 0, 0, 1);
   return pOut;
 }
 
@@ -250,9 +259,8 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const 
   D3DXVec3Cross(&xaxis, pUp, &zaxis);
   D3DXVec3Normalize(&xaxis, &xaxis);
   D3DXVec3Cross(&yaxis, &zaxis, &xaxis);
-  *pOut = D3DXMATRIX(xaxis.x, yaxis.x, zaxis.x, 0, xaxis.y, yaxis.y, zaxis.y, 0, xaxis.z, yaxis.z,
-                     zaxis.z, 0, -D3DXVec3Dot(&xaxis, pEye), -D3DXVec3Dot(&yaxis, pEye),
-                     -D3DXVec3Dot(&zaxis, pEye), 1);
+  *pOut = D3DXMATRIX(xaxis.x, yaxis.x, zaxis.x, 0, xaxis.y, yaxis.y, zaxis.y, 0, xaxis.z, yaxis.z, zaxis.z, 0,
+                     -D3DXVec3Dot(&xaxis, pEye), -D3DXVec3Dot(&yaxis, pEye), -D3DXVec3Dot(&zaxis, pEye), 1);
   return pOut;
 }
 
@@ -306,38 +314,31 @@ D3DXQUATERNION* D3DXQuaternionRotationMatrix(D3DXQUATERNION* pOut, const D3DXMAT
   D3DXQUATERNION q;
   if (trace > 0.0f) {
     FLOAT s = std::sqrt(trace + 1.0f) * 2.0f;  // 4w
-    q = D3DXQUATERNION((m[1][2] - m[2][1]) / s, (m[2][0] - m[0][2]) / s, (m[0][1] - m[1][0]) / s,
-                       0.25f * s);
+    q = D3DXQUATERNION((m[1][2] - m[2][1]) / s, (m[2][0] - m[0][2]) / s, (m[0][1] - m[1][0]) / s, 0.25f * s);
   } else if (m[0][0] >= m[1][1] && m[0][0] >= m[2][2]) {
     FLOAT s = std::sqrt(1.0f + m[0][0] - m[1][1] - m[2][2]) * 2.0f;  // 4x
-    q = D3DXQUATERNION(0.25f * s, (m[0][1] + m[1][0]) / s, (m[0][2] + m[2][0]) / s,
-                       (m[1][2] - m[2][1]) / s);
+    q = D3DXQUATERNION(0.25f * s, (m[0][1] + m[1][0]) / s, (m[0][2] + m[2][0]) / s, (m[1][2] - m[2][1]) / s);
   } else if (m[1][1] >= m[2][2]) {
     FLOAT s = std::sqrt(1.0f + m[1][1] - m[0][0] - m[2][2]) * 2.0f;  // 4y
-    q = D3DXQUATERNION((m[0][1] + m[1][0]) / s, 0.25f * s, (m[1][2] + m[2][1]) / s,
-                       (m[2][0] - m[0][2]) / s);
+    q = D3DXQUATERNION((m[0][1] + m[1][0]) / s, 0.25f * s, (m[1][2] + m[2][1]) / s, (m[2][0] - m[0][2]) / s);
   } else {
     FLOAT s = std::sqrt(1.0f + m[2][2] - m[0][0] - m[1][1]) * 2.0f;  // 4z
-    q = D3DXQUATERNION((m[0][2] + m[2][0]) / s, (m[1][2] + m[2][1]) / s, 0.25f * s,
-                       (m[0][1] - m[1][0]) / s);
+    q = D3DXQUATERNION((m[0][2] + m[2][0]) / s, (m[1][2] + m[2][1]) / s, 0.25f * s, (m[0][1] - m[1][0]) / s);
   }
   *pOut = q;
   return pOut;
 }
 
-D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1,
-                                       const D3DXQUATERNION* pQ2) {
+D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1, const D3DXQUATERNION* pQ2) {
   // Hamilton product a b with a = pQ2, b = pQ1: pQ1 is applied first.
   const D3DXQUATERNION a = *pQ2, b = *pQ1;
-  *pOut = D3DXQUATERNION(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                         a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                         a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-                         a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+  *pOut = D3DXQUATERNION(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                         a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
   return pOut;
 }
 
-D3DXQUATERNION* D3DXQuaternionSlerp(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1,
-                                    const D3DXQUATERNION* pQ2, FLOAT t) {
+D3DXQUATERNION* D3DXQuaternionSlerp(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1, const D3DXQUATERNION* pQ2,
+                                    FLOAT t) {
   D3DXQUATERNION q2 = *pQ2;
   FLOAT cosom = D3DXQuaternionDot(pQ1, &q2);
   if (cosom < 0.0f) {

@@ -19,9 +19,21 @@ struct D3DXVECTOR2 {
   operator FLOAT*() { return &x; }
   operator const FLOAT*() const { return &x; }
 
-  D3DXVECTOR2& operator+=(const D3DXVECTOR2& v) { x += v.x; y += v.y; return *this; }
-  D3DXVECTOR2& operator-=(const D3DXVECTOR2& v) { x -= v.x; y -= v.y; return *this; }
-  D3DXVECTOR2& operator*=(FLOAT f) { x *= f; y *= f; return *this; }
+  D3DXVECTOR2& operator+=(const D3DXVECTOR2& v) {
+    x += v.x;
+    y += v.y;
+    return *this;
+  }
+  D3DXVECTOR2& operator-=(const D3DXVECTOR2& v) {
+    x -= v.x;
+    y -= v.y;
+    return *this;
+  }
+  D3DXVECTOR2& operator*=(FLOAT f) {
+    x *= f;
+    y *= f;
+    return *this;
+  }
   D3DXVECTOR2& operator/=(FLOAT f) { return *this *= 1.0f / f; }
   D3DXVECTOR2 operator+() const { return *this; }
   D3DXVECTOR2 operator-() const { return {-x, -y}; }
@@ -36,16 +48,39 @@ struct D3DXVECTOR2 {
 
 struct D3DXVECTOR3 : public D3DVECTOR {
   D3DXVECTOR3() = default;
-  D3DXVECTOR3(FLOAT fx, FLOAT fy, FLOAT fz) { x = fx; y = fy; z = fz; }
+  D3DXVECTOR3(FLOAT fx, FLOAT fy, FLOAT fz) {
+    x = fx;
+    y = fy;
+    z = fz;
+  }
   D3DXVECTOR3(const D3DVECTOR& v) : D3DVECTOR(v) {}
-  explicit D3DXVECTOR3(const FLOAT* f) { x = f[0]; y = f[1]; z = f[2]; }
+  explicit D3DXVECTOR3(const FLOAT* f) {
+    x = f[0];
+    y = f[1];
+    z = f[2];
+  }
 
   operator FLOAT*() { return &x; }
   operator const FLOAT*() const { return &x; }
 
-  D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-  D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-  D3DXVECTOR3& operator*=(FLOAT f) { x *= f; y *= f; z *= f; return *this; }
+  D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) {
+    x += v.x;
+    y += v.y;
+    z += v.z;
+    return *this;
+  }
+  D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) {
+    x -= v.x;
+    y -= v.y;
+    z -= v.z;
+    return *this;
+  }
+  D3DXVECTOR3& operator*=(FLOAT f) {
+    x *= f;
+    y *= f;
+    z *= f;
+    return *this;
+  }
   D3DXVECTOR3& operator/=(FLOAT f) { return *this *= 1.0f / f; }
   D3DXVECTOR3 operator+() const { return *this; }
   D3DXVECTOR3 operator-() const { return {-x, -y, -z}; }
@@ -102,8 +137,8 @@ struct D3DXMATRIX : public D3DMATRIX {
   D3DXMATRIX() = default;
   D3DXMATRIX(const D3DMATRIX& mat) : D3DMATRIX(mat) {}
   explicit D3DXMATRIX(const FLOAT* f);
-  D3DXMATRIX(FLOAT f11, FLOAT f12, FLOAT f13, FLOAT f14, FLOAT f21, FLOAT f22, FLOAT f23, FLOAT f24,
-             FLOAT f31, FLOAT f32, FLOAT f33, FLOAT f34, FLOAT f41, FLOAT f42, FLOAT f43, FLOAT f44);
+  D3DXMATRIX(FLOAT f11, FLOAT f12, FLOAT f13, FLOAT f14, FLOAT f21, FLOAT f22, FLOAT f23, FLOAT f24, FLOAT f31,
+             FLOAT f32, FLOAT f33, FLOAT f34, FLOAT f41, FLOAT f42, FLOAT f43, FLOAT f44);
 
   FLOAT& operator()(UINT row, UINT col) { return m[row][col]; }
   FLOAT operator()(UINT row, UINT col) const { return m[row][col]; }
@@ -185,10 +220,9 @@ D3DXQUATERNION* D3DXQuaternionRotationAxis(D3DXQUATERNION* pOut, const D3DXVECTO
 // still gives the trace-based result (not normalised).
 D3DXQUATERNION* D3DXQuaternionRotationMatrix(D3DXQUATERNION* pOut, const D3DXMATRIX* pM);
 // Rotation pQ1 followed by rotation pQ2 (the product pQ2 pQ1).
-D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1,
-                                       const D3DXQUATERNION* pQ2);
+D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1, const D3DXQUATERNION* pQ2);
 // Spherical interpolation along the shorter arc.
-D3DXQUATERNION* D3DXQuaternionSlerp(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1,
-                                    const D3DXQUATERNION* pQ2, FLOAT t);
+D3DXQUATERNION* D3DXQuaternionSlerp(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1, const D3DXQUATERNION* pQ2,
+                                    FLOAT t);
 // Axis (not normalised) and angle of a quaternion.
 void D3DXQuaternionToAxisAngle(const D3DXQUATERNION* pQ, D3DXVECTOR3* pAxis, FLOAT* pAngle);

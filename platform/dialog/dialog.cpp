@@ -21,9 +21,12 @@ void ToStandardError(LPCSTR caption, LPCSTR text) {
 
 Uint32 IconFlags(UINT type) {
   switch (type & 0xF0) {
-    case MB_ICONERROR: return SDL_MESSAGEBOX_ERROR;
-    case MB_ICONWARNING: return SDL_MESSAGEBOX_WARNING;
-    default: return SDL_MESSAGEBOX_INFORMATION;
+    case MB_ICONERROR:
+      return SDL_MESSAGEBOX_ERROR;
+    case MB_ICONWARNING:
+      return SDL_MESSAGEBOX_WARNING;
+    default:
+      return SDL_MESSAGEBOX_INFORMATION;
   }
 }
 
@@ -32,8 +35,7 @@ Uint32 IconFlags(UINT type) {
 bool QVDialogsSuppressed() {
   if (EnvSet("QV_NO_DIALOG")) return true;
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
-    return true;
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return true;
   return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
 }
 
@@ -42,13 +44,12 @@ int MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     ToStandardError(lpCaption, lpText);
     return 0;
   }
-  SDL_MessageBoxButtonData buttons[2] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}};
+  SDL_MessageBoxButtonData buttons[2] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"},
+                                         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}};
   int count = (uType & 0x0F) == MB_OKCANCEL ? 2 : 1;
   if (count == 1) buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-  SDL_MessageBoxData data = {IconFlags(uType), nullptr, lpCaption ? lpCaption : "",
-                             lpText ? lpText : "", count, buttons, nullptr};
+  SDL_MessageBoxData data = {IconFlags(uType), nullptr, lpCaption ? lpCaption : "", lpText ? lpText : "", count,
+                             buttons,          nullptr};
   int pressed = 0;
   if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
     ToStandardError(lpCaption, lpText);
@@ -68,11 +69,10 @@ INT_PTR QVShowErrorDialog(HWND, LPCSTR lpCaption, LPCSTR lpText) {
     return 0;
   }
   const int kCopy = 1003;
-  SDL_MessageBoxButtonData buttons[2] = {
-      {0, kCopy, "Copy To ClipBoard"},
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"}};
-  SDL_MessageBoxData data = {SDL_MESSAGEBOX_ERROR, nullptr, lpCaption ? lpCaption : "",
-                             lpText ? lpText : "", 2, buttons, nullptr};
+  SDL_MessageBoxButtonData buttons[2] = {{0, kCopy, "Copy To ClipBoard"},
+                                         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"}};
+  SDL_MessageBoxData data = {
+      SDL_MESSAGEBOX_ERROR, nullptr, lpCaption ? lpCaption : "", lpText ? lpText : "", 2, buttons, nullptr};
   for (;;) {
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {

@@ -8,12 +8,12 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <strings.h>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <strings.h>
 #include <tuple>
 #include <vector>
 
@@ -38,11 +38,11 @@ struct SStyleWord {
 // Words that name one cut of a family. "Roman" is not among them: it ends
 // "Times New Roman".
 const SStyleWord g_aStyleWords[] = {
-    {"regular", 400, false},  {"normal", 400, false},    {"book", 400, false},
-    {"thin", 100, false},     {"extralight", 200, false}, {"ultralight", 200, false}, {"light", 300, false},
-    {"medium", 500, false},   {"semibold", 600, false},  {"demibold", 600, false},   {"bold", 700, false},
-    {"extrabold", 800, false}, {"ultrabold", 800, false}, {"black", 900, false},     {"heavy", 900, false},
-    {"italic", 0, true},      {"oblique", 0, true},
+    {"regular", 400, false},    {"normal", 400, false},     {"book", 400, false},  {"thin", 100, false},
+    {"extralight", 200, false}, {"ultralight", 200, false}, {"light", 300, false}, {"medium", 500, false},
+    {"semibold", 600, false},   {"demibold", 600, false},   {"bold", 700, false},  {"extrabold", 800, false},
+    {"ultrabold", 800, false},  {"black", 900, false},      {"heavy", 900, false}, {"italic", 0, true},
+    {"oblique", 0, true},
 };
 
 const SStyleWord* FindStyleWord(const std::string& strWord) {
@@ -189,7 +189,8 @@ std::unique_ptr<CGdiFace> CGdiFace::Open(const SFaceMatch& match, int iHeight) {
   double dUnits = face->units_per_EM > 0 ? face->units_per_EM : 2048;
   int iEm = 16;
   if (iHeight < 0) iEm = -iHeight;
-  if (iHeight > 0 && dAscent + dDescent > 0) iEm = static_cast<int>(std::lround(iHeight * dUnits / (dAscent + dDescent)));
+  if (iHeight > 0 && dAscent + dDescent > 0)
+    iEm = static_cast<int>(std::lround(iHeight * dUnits / (dAscent + dDescent)));
   if (iEm < 1) iEm = 1;
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(iEm)) != 0) return nullptr;
   pFace->m_iEm = iEm;

@@ -43,7 +43,7 @@ struct SGlyphImage {
 
 // One opened face at one em height in pixels.
 class CGdiFace {
-public:
+ public:
   ~CGdiFace();
   // Opens the face at a GDI height: negative is the em height in pixels,
   // positive the cell height (ascent plus descent), 0 a default of 16 pixels
@@ -59,7 +59,7 @@ public:
   // call. False when the face has no way to draw it.
   bool Render(unsigned char ch, SGlyphImage& image);
 
-private:
+ private:
   CGdiFace() = default;
   bool LoadGlyph(unsigned char ch);
 

@@ -19,7 +19,7 @@ struct SObject {
   explicit SObject(EKind kind) : m_kind(kind) {}
   virtual ~SObject() = default;
   EKind m_kind;
-  int m_iSelections = 0;       // contexts this object is selected into
+  int m_iSelections = 0;        // contexts this object is selected into
   bool m_bDeleteLater = false;  // deleted while selected: freed when released
 };
 
@@ -84,9 +84,7 @@ void Release(SObject* p) {
   if (p->m_iSelections == 0 && p->m_bDeleteLater) Destroy(p);
 }
 
-uint32_t ToPixel(COLORREF cr) {
-  return ((cr & 0xFF) << 16) | (cr & 0xFF00) | ((cr >> 16) & 0xFF);
-}
+uint32_t ToPixel(COLORREF cr) { return ((cr & 0xFF) << 16) | (cr & 0xFF00) | ((cr >> 16) & 0xFF); }
 
 uint32_t Blend(uint32_t dst, uint32_t src, unsigned a) {
   uint32_t out = 0;
@@ -274,7 +272,8 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* lptm) {
   lptm->tmHeight = face.Ascent() + face.Descent();
   lptm->tmInternalLeading = lptm->tmHeight - face.EmPixels();
   lptm->tmAveCharWidth = face.Advance('x');
-  for (int ch = 32; ch < 127; ++ch) lptm->tmMaxCharWidth = std::max<LONG>(lptm->tmMaxCharWidth, face.Advance(static_cast<unsigned char>(ch)));
+  for (int ch = 32; ch < 127; ++ch)
+    lptm->tmMaxCharWidth = std::max<LONG>(lptm->tmMaxCharWidth, face.Advance(static_cast<unsigned char>(ch)));
   lptm->tmWeight = pDC->m_pFont->m_iWeight;
   lptm->tmItalic = pDC->m_pFont->m_bItalic;
   lptm->tmDigitizedAspectX = lptm->tmDigitizedAspectY = 96;

@@ -100,8 +100,7 @@ BOOL DeleteDC(HDC hdc);
 
 // A 32-bit, uncompressed DIB section; *ppvBits receives its zeroed pixels
 // (blue, green, red, unused per pixel). Other formats fail with null.
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset);
 
 // A font: height < 0 is the em height in pixels, > 0 the cell height, 0 a
 // default. The face name is matched like GDI does: "Arial" finds its metric
@@ -129,6 +128,5 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* lptm);
 
 // Draws the characters anti-aliased in the text colour into the selected
 // bitmap; the background of their cells is filled first in opaque mode.
-BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR lpString, UINT c,
-                 const INT* lpDx);
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR lpString, UINT c, const INT* lpDx);
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c);

@@ -55,9 +55,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
   return TRUE;
 }
 
-DWORD GetTickCount() {
-  return (DWORD)((MonotonicNanoseconds() - g_i64ProcessStart) / 1000000LL);
-}
+DWORD GetTickCount() { return (DWORD)((MonotonicNanoseconds() - g_i64ProcessStart) / 1000000LL); }
 
 void Sleep(DWORD milliseconds) {
   timespec ts{(time_t)(milliseconds / 1000), (long)(milliseconds % 1000) * 1000000L};

@@ -95,5 +95,5 @@ typedef struct tagSIZE {
   ((HRESULT)(((unsigned long)(sev) << 31) | ((unsigned long)(fac) << 16) | ((unsigned long)(code))))
 
 #define MAKEWORD(a, b) ((WORD)(((BYTE)(a)) | ((WORD)((BYTE)(b))) << 8))
-#define LOWORD(l) ((WORD)((l) & 0xffff))
+#define LOWORD(l) ((WORD)((l)&0xffff))
 #define HIWORD(l) ((WORD)(((l) >> 16) & 0xffff))

@@ -162,9 +162,8 @@ HGDIOBJ GetStockObject(int object);
 // The window is an SDL window with an OpenGL context where a display is
 // available; without one it is a window without pixels that still has its
 // messages, so that everything runs headless.
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                     LPVOID param);
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND hWnd);
 BOOL IsWindow(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int showCommand);

@@ -4,8 +4,7 @@
 
 #include "qvdemo/script/ScriptObject.h"
 
-class CArgumentScriptObject : public CScriptObject
-{
-public:
-    explicit CArgumentScriptObject(int iTypeId) : CScriptObject(iTypeId) {}
+class CArgumentScriptObject : public CScriptObject {
+ public:
+  explicit CArgumentScriptObject(int iTypeId) : CScriptObject(iTypeId) {}
 };

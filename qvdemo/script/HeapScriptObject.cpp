@@ -14,183 +14,154 @@ namespace {
 
 // Bytes a constant record occupies after its type byte, or -1 for a type
 // that has no record.
-int RecordPayload(int iType)
-{
-    switch (iType)
-    {
+int RecordPayload(int iType) {
+  switch (iType) {
     case Q3_INT:
-    case Q3_FLT: return 4;
+    case Q3_FLT:
+      return 4;
     case Q3_BOOL:
-    case Q3_BYTE: return 1;
-    case Q3_V2: return 8;
-    case Q3_V3: return 12;
-    case Q3_OBJ: return 2;
-    default: return -1;
+    case Q3_BYTE:
+      return 1;
+    case Q3_V2:
+      return 8;
+    case Q3_V3:
+      return 12;
+    case Q3_OBJ:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+void SetCorruptRecord(int iOffset) {
+  QVSetLastError(QV_ERR_CORRUPT_DATA);
+  QVSetAdditionalErrorInformation(
+      "CHeapScriptObject::SaveData: the constant at offset %d runs past the end of the program!", iOffset);
+}
+
+}  // namespace
+
+CHeapScriptObject::CHeapScriptObject(int iTypeId) : CScriptObject(iTypeId) {
+  // Constant n is data member n, so the base members go.
+  ClearDataMembers();
+  CHeapScriptObject::RegisterFunctions();
+}
+
+void CHeapScriptObject::RegisterFunctions() {
+  AddHandler([](CScriptObject* p) { static_cast<CHeapScriptObject*>(p)->SaveData(); });
+  AddHandler([](CScriptObject* p) { static_cast<CHeapScriptObject*>(p)->Push(); });
+  AddHandler([](CScriptObject* p) { static_cast<CHeapScriptObject*>(p)->Jump(); });
+  RegisterFunction(&CHeapScriptObject::Return, "return");
+  AddHandler([](CScriptObject* p) { static_cast<CHeapScriptObject*>(p)->SetCodeBase(); });
+}
+
+void CHeapScriptObject::SaveData() {
+  CVM* pVM = GetVM();
+  const int iRecord = pVM->m_iIP + 4;
+  if (pVM->m_iIP < 0 || iRecord >= pVM->m_iProgramSize) {
+    SetCorruptRecord(pVM->m_iIP);
+    return;
+  }
+  const unsigned char* pRecord = pVM->m_vProgram.data() + iRecord;
+  const int iAvailable = pVM->m_iProgramSize - iRecord - 1;
+  const int iType = pRecord[0];
+  const unsigned char* pValue = pRecord + 1;
+  int iLength = 0;
+
+  if (iType == Q3_ARG) {
+    const void* pEnd = std::memchr(pValue, 0, static_cast<size_t>(iAvailable));
+    if (!pEnd) {
+      SetCorruptRecord(pVM->m_iIP);
+      return;
     }
-}
-
-void SetCorruptRecord(int iOffset)
-{
-    QVSetLastError(QV_ERR_CORRUPT_DATA);
-    QVSetAdditionalErrorInformation(
-        "CHeapScriptObject::SaveData: the constant at offset %d runs past the end of the program!", iOffset);
-}
-
-} // namespace
-
-CHeapScriptObject::CHeapScriptObject(int iTypeId) : CScriptObject(iTypeId)
-{
-    // Constant n is data member n, so the base members go.
-    ClearDataMembers();
-    CHeapScriptObject::RegisterFunctions();
-}
-
-void CHeapScriptObject::RegisterFunctions()
-{
-    AddHandler([](CScriptObject* p) { static_cast<CHeapScriptObject*>(p)->SaveData(); });
-    AddHandler([](CScriptObject* p) { static_cast<CHeapScriptObject*>(p)->Push(); });
-    AddHandler([](CScriptObject* p) { static_cast<CHeapScriptObject*>(p)->Jump(); });
-    RegisterFunction(&CHeapScriptObject::Return, "return");
-    AddHandler([](CScriptObject* p) { static_cast<CHeapScriptObject*>(p)->SetCodeBase(); });
-}
-
-void CHeapScriptObject::SaveData()
-{
-    CVM* pVM = GetVM();
-    const int iRecord = pVM->m_iIP + 4;
-    if (pVM->m_iIP < 0 || iRecord >= pVM->m_iProgramSize)
-    {
-        SetCorruptRecord(pVM->m_iIP);
-        return;
+    const size_t nText = static_cast<size_t>(static_cast<const unsigned char*>(pEnd) - pValue);
+    char* szText = NewParamText(std::string_view(reinterpret_cast<const char*>(pValue), nText));
+    AppendDataMember(szText, Q3_ARG, static_cast<int>(nText + 1));
+    iLength = static_cast<int>(nText) + 2;
+  } else {
+    const int iPayload = RecordPayload(iType);
+    if (iPayload < 0) {
+      QVSetLastError(QV_ERR_TYPE_MISMATCH);
+      QVSetAdditionalErrorInformation("CHeapScriptObject::SaveData encountered data with unknown type-id '%d'!", iType);
+      return;
     }
-    const unsigned char* pRecord = pVM->m_vProgram.data() + iRecord;
-    const int iAvailable = pVM->m_iProgramSize - iRecord - 1;
-    const int iType = pRecord[0];
-    const unsigned char* pValue = pRecord + 1;
-    int iLength = 0;
-
-    if (iType == Q3_ARG)
-    {
-        const void* pEnd = std::memchr(pValue, 0, static_cast<size_t>(iAvailable));
-        if (!pEnd)
-        {
-            SetCorruptRecord(pVM->m_iIP);
-            return;
-        }
-        const size_t nText = static_cast<size_t>(static_cast<const unsigned char*>(pEnd) - pValue);
-        char* szText = NewParamText(std::string_view(reinterpret_cast<const char*>(pValue), nText));
-        AppendDataMember(szText, Q3_ARG, static_cast<int>(nText + 1));
-        iLength = static_cast<int>(nText) + 2;
+    if (iPayload > iAvailable) {
+      SetCorruptRecord(pVM->m_iIP);
+      return;
     }
-    else
-    {
-        const int iPayload = RecordPayload(iType);
-        if (iPayload < 0)
-        {
-            QVSetLastError(QV_ERR_TYPE_MISMATCH);
-            QVSetAdditionalErrorInformation("CHeapScriptObject::SaveData encountered data with unknown type-id '%d'!",
-                                            iType);
-            return;
-        }
-        if (iPayload > iAvailable)
-        {
-            SetCorruptRecord(pVM->m_iIP);
-            return;
-        }
-        if (iType == Q3_OBJ)
-        {
-            unsigned short usObject;
-            std::memcpy(&usObject, pValue, sizeof(usObject));
-            // A program's constants are stored before its own "object"
-            // declarations run, so an object it declares itself does not
-            // exist yet: the constant waits (null) until the object is made.
-            CScriptObject* pObject = pVM->GetObject(usObject);
-            if (!pObject)
-                m_vPendingObjects.push_back({GetDataMemberCount(), usObject});
-            AppendDataMember(pObject, Q3_OBJ);
-        }
-        else
-        {
-            // Room for the widest value, so that any member type reads safely.
-            auto* pCopy = NewParamBlock<std::array<unsigned char, 12>>();
-            std::memcpy(pCopy->data(), pValue, static_cast<size_t>(iPayload));
-            if (iType == Q3_BOOL)
-                (*pCopy)[0] = (*pCopy)[0] ? 1 : 0;
-            AppendDataMember(pCopy->data(), iType);
-        }
-        iLength = iPayload + 1;
+    if (iType == Q3_OBJ) {
+      unsigned short usObject;
+      std::memcpy(&usObject, pValue, sizeof(usObject));
+      // A program's constants are stored before its own "object"
+      // declarations run, so an object it declares itself does not
+      // exist yet: the constant waits (null) until the object is made.
+      CScriptObject* pObject = pVM->GetObject(usObject);
+      if (!pObject) m_vPendingObjects.push_back({GetDataMemberCount(), usObject});
+      AppendDataMember(pObject, Q3_OBJ);
+    } else {
+      // Room for the widest value, so that any member type reads safely.
+      auto* pCopy = NewParamBlock<std::array<unsigned char, 12>>();
+      std::memcpy(pCopy->data(), pValue, static_cast<size_t>(iPayload));
+      if (iType == Q3_BOOL) (*pCopy)[0] = (*pCopy)[0] ? 1 : 0;
+      AppendDataMember(pCopy->data(), iType);
     }
-    pVM->m_iIP += iLength;
+    iLength = iPayload + 1;
+  }
+  pVM->m_iIP += iLength;
 }
 
-void CHeapScriptObject::Push()
-{
-    PushCall(GetVM()->m_iIP);
+void CHeapScriptObject::Push() { PushCall(GetVM()->m_iIP); }
+
+bool CHeapScriptObject::PushCall(int iOffset) {
+  if (m_vCallStack.size() >= kMaxCallDepth) {
+    QVSetLastError(QV_ERR_SPECIFIC);
+    QVSetAdditionalErrorInformation("Heap: Call-Stack overflow: more than %d calls are nested.",
+                                    static_cast<int>(kMaxCallDepth));
+    return false;
+  }
+  m_vCallStack.push_back(iOffset);
+  return true;
 }
 
-bool CHeapScriptObject::PushCall(int iOffset)
-{
-    if (m_vCallStack.size() >= kMaxCallDepth)
-    {
-        QVSetLastError(QV_ERR_SPECIFIC);
-        QVSetAdditionalErrorInformation("Heap: Call-Stack overflow: more than %d calls are nested.",
-                                        static_cast<int>(kMaxCallDepth));
-        return false;
-    }
-    m_vCallStack.push_back(iOffset);
+void CHeapScriptObject::Jump() {
+  CVM* pVM = GetVM();
+  const _sWord* pWord = pVM->Next();
+  if (!pWord) return;
+  pVM->m_iIP = m_iCodeBase + pWord->s2;
+}
+
+void CHeapScriptObject::Return() {
+  CVM* pVM = GetVM();
+  if (m_vCallStack.empty()) {
+    QVSetLastError(QV_ERR_SPECIFIC);
+    QVSetAdditionalErrorInformation("Heap: Call-Stack is empty but has been referenced! Cannot return to caller.");
+    return;
+  }
+  const int iReturn = m_vCallStack.back();
+  m_vCallStack.pop_back();
+  // Returning to the very end of the program ends it normally (a call as
+  // the last statement).
+  pVM->m_iIP = (iReturn >= 0 && iReturn <= pVM->m_iProgramSize) ? iReturn - 4 : -1;
+}
+
+void CHeapScriptObject::SetCodeBase() { m_iCodeBase = GetVM()->m_iIP + 8; }
+
+void CHeapScriptObject::ObjectCreated(CScriptObject* pObject) {
+  std::erase_if(m_vPendingObjects, [&](const _sPendingObject& pending) {
+    if (pending.iObject != pObject->m_iId) return false;
+    SetDataMemberAddress(pending.iConstant, pObject);
     return true;
+  });
 }
 
-void CHeapScriptObject::Jump()
-{
-    CVM* pVM = GetVM();
-    const _sWord* pWord = pVM->Next();
-    if (!pWord)
-        return;
-    pVM->m_iIP = m_iCodeBase + pWord->s2;
+CHeapScriptObject::_sState CHeapScriptObject::SaveState() {
+  _sState state{TakeDataMembers(), m_iCodeBase, std::move(m_vPendingObjects)};
+  m_vPendingObjects.clear();
+  return state;
 }
 
-void CHeapScriptObject::Return()
-{
-    CVM* pVM = GetVM();
-    if (m_vCallStack.empty())
-    {
-        QVSetLastError(QV_ERR_SPECIFIC);
-        QVSetAdditionalErrorInformation("Heap: Call-Stack is empty but has been referenced! Cannot return to caller.");
-        return;
-    }
-    const int iReturn = m_vCallStack.back();
-    m_vCallStack.pop_back();
-    // Returning to the very end of the program ends it normally (a call as
-    // the last statement).
-    pVM->m_iIP = (iReturn >= 0 && iReturn <= pVM->m_iProgramSize) ? iReturn - 4 : -1;
-}
-
-void CHeapScriptObject::SetCodeBase()
-{
-    m_iCodeBase = GetVM()->m_iIP + 8;
-}
-
-void CHeapScriptObject::ObjectCreated(CScriptObject* pObject)
-{
-    std::erase_if(m_vPendingObjects, [&](const _sPendingObject& pending) {
-        if (pending.iObject != pObject->m_iId)
-            return false;
-        SetDataMemberAddress(pending.iConstant, pObject);
-        return true;
-    });
-}
-
-CHeapScriptObject::_sState CHeapScriptObject::SaveState()
-{
-    _sState state{TakeDataMembers(), m_iCodeBase, std::move(m_vPendingObjects)};
-    m_vPendingObjects.clear();
-    return state;
-}
-
-void CHeapScriptObject::RestoreState(_sState state)
-{
-    SetDataMembers(std::move(state.vConstants));
-    m_iCodeBase = state.iCodeBase;
-    m_vPendingObjects = std::move(state.vPendingObjects);
+void CHeapScriptObject::RestoreState(_sState state) {
+  SetDataMembers(std::move(state.vConstants));
+  m_iCodeBase = state.iCodeBase;
+  m_vPendingObjects = std::move(state.vPendingObjects);
 }

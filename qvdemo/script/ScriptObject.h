@@ -19,16 +19,15 @@ class CScriptObject;
 
 // Argument type ids, shared by grammar strings, data members, compiled
 // constants and the virtual machine.
-enum eQ3Type : int
-{
-    Q3_INT = 1,   // "<int>": signed 32-bit integer
-    Q3_FLT = 2,   // "<flt>": 32-bit float
-    Q3_ARG = 3,   // "<arg>": any type in a grammar; a zero-terminated text as a value
-    Q3_BOOL = 4,  // "<bool>": one byte, 0 or 1
-    Q3_V2 = 5,    // "<v2>": two floats (D3DXVECTOR2 layout)
-    Q3_V3 = 6,    // "<v3>": three floats (D3DXVECTOR3 layout)
-    Q3_BYTE = 7,  // "<byte>": unsigned 8 bits
-    Q3_OBJ = 8,   // "<obj>": a script object; the member's address is the object
+enum eQ3Type : int {
+  Q3_INT = 1,   // "<int>": signed 32-bit integer
+  Q3_FLT = 2,   // "<flt>": 32-bit float
+  Q3_ARG = 3,   // "<arg>": any type in a grammar; a zero-terminated text as a value
+  Q3_BOOL = 4,  // "<bool>": one byte, 0 or 1
+  Q3_V2 = 5,    // "<v2>": two floats (D3DXVECTOR2 layout)
+  Q3_V3 = 6,    // "<v3>": three floats (D3DXVECTOR3 layout)
+  Q3_BYTE = 7,  // "<byte>": unsigned 8 bits
+  Q3_OBJ = 8,   // "<obj>": a script object; the member's address is the object
 };
 
 // The grammar token of a type id ("<int>"), or null for an unknown id.
@@ -36,28 +35,25 @@ const char* Q3TypeToken(int iType);
 
 // One entry of a grammar after the function name: a literal keyword the
 // script must write, or a placeholder for an argument of a type.
-struct _sGrammarToken
-{
-    char szKeyword[63];
-    bool bPlaceholder;
-    int iType;
+struct _sGrammarToken {
+  char szKeyword[63];
+  bool bPlaceholder;
+  int iType;
 };
 
 // A data member as the compiler and the handlers see it.
-struct _sDataMember
-{
-    void* pAddress;
-    int iType;
-    // Bytes a text member can hold, terminator included; 0 when unknown
-    // (texts are then never copied into it).
-    int iCapacity;
+struct _sDataMember {
+  void* pAddress;
+  int iType;
+  // Bytes a text member can hold, terminator included; 0 when unknown
+  // (texts are then never copied into it).
+  int iCapacity;
 };
 
 // A script function: its grammar after the name and its handler number.
-struct _sScriptFunction
-{
-    std::vector<_sGrammarToken> vGrammar;
-    int iNumber;
+struct _sScriptFunction {
+  std::vector<_sGrammarToken> vGrammar;
+  int iNumber;
 };
 
 // A handler runs a script function on its object; it reads its arguments
@@ -66,84 +62,80 @@ struct _sScriptFunction
 using ScriptHandler = std::function<void(CScriptObject*)>;
 
 // Root of all script objects.
-class CScriptObject : public qvcommon::CClass
-{
-public:
-    explicit CScriptObject(int iTypeId);
-    virtual ~CScriptObject();
+class CScriptObject : public qvcommon::CClass {
+ public:
+  explicit CScriptObject(int iTypeId);
+  virtual ~CScriptObject();
 
-    CScriptObject(const CScriptObject&) = delete;
-    CScriptObject& operator=(const CScriptObject&) = delete;
+  CScriptObject(const CScriptObject&) = delete;
+  CScriptObject& operator=(const CScriptObject&) = delete;
 
-    // Derived classes register their functions and data members here,
-    // called from their own constructors.
-    virtual void RegisterFunctions();
-    virtual void RegisterDataMembers();
-    // What this object hands to a receiver in "provide ... with ...".
-    virtual CScriptObject* GetProvidedObject();
-    // Accepts what another object provides; nothing by default.
-    virtual void Provide(CScriptObject* pObject);
+  // Derived classes register their functions and data members here,
+  // called from their own constructors.
+  virtual void RegisterFunctions();
+  virtual void RegisterDataMembers();
+  // What this object hands to a receiver in "provide ... with ...".
+  virtual CScriptObject* GetProvidedObject();
+  // Accepts what another object provides; nothing by default.
+  virtual void Provide(CScriptObject* pObject);
 
-    // Registers a script function described by a grammar string such as
-    // "linfade <arg> from <arg> to <arg> for <arg> ms"; its number is the
-    // count of handlers registered before.
-    void RegisterFunction(ScriptHandler handler, const char* szGrammar);
-    template <class T, class R>
-    void RegisterFunction(R (T::*pfnHandler)(), const char* szGrammar)
-    {
-        static_assert(std::is_base_of_v<CScriptObject, T>, "handlers are members of script objects");
-        RegisterFunction(ScriptHandler([pfnHandler](CScriptObject* pObject) {
-                             (static_cast<T*>(pObject)->*pfnHandler)();
-                         }),
-                         szGrammar);
-    }
-    // Registers a data member, or moves an existing one (same name,
-    // compared case-insensitively) to a new address and type. Text members
-    // give the size of their buffer; texts copied into them are cut there.
-    void RegisterDataMember(void* pAddress, int iType, const char* szName, int iCapacity = 0);
+  // Registers a script function described by a grammar string such as
+  // "linfade <arg> from <arg> to <arg> for <arg> ms"; its number is the
+  // count of handlers registered before.
+  void RegisterFunction(ScriptHandler handler, const char* szGrammar);
+  template <class T, class R>
+  void RegisterFunction(R (T::*pfnHandler)(), const char* szGrammar) {
+    static_assert(std::is_base_of_v<CScriptObject, T>, "handlers are members of script objects");
+    RegisterFunction(ScriptHandler([pfnHandler](CScriptObject* pObject) { (static_cast<T*>(pObject)->*pfnHandler)(); }),
+                     szGrammar);
+  }
+  // Registers a data member, or moves an existing one (same name,
+  // compared case-insensitively) to a new address and type. Text members
+  // give the size of their buffer; texts copied into them are cut there.
+  void RegisterDataMember(void* pAddress, int iType, const char* szName, int iCapacity = 0);
 
-    // Lookups by name, case-insensitive; null or -1 when unknown.
-    const _sScriptFunction* FindFunction(std::string_view sName) const;
-    int FindDataMember(std::string_view sName) const;
+  // Lookups by name, case-insensitive; null or -1 when unknown.
+  const _sScriptFunction* FindFunction(std::string_view sName) const;
+  int FindDataMember(std::string_view sName) const;
 
-    int GetFunctionCount() const { return static_cast<int>(m_vHandlers.size()); }
-    int GetDataMemberCount() const { return static_cast<int>(m_vDataMembers.size()); }
-    // The member with this number, or null when out of range.
-    const _sDataMember* GetDataMember(int iNumber) const;
-    // Names by number, for listings; empty for handlers without a grammar.
-    const std::string& GetFunctionName(int iNumber) const;
-    const std::string& GetDataMemberName(int iNumber) const;
-    // Calls handler iNumber; false when there is none of that number.
-    bool CallFunction(int iNumber);
+  int GetFunctionCount() const { return static_cast<int>(m_vHandlers.size()); }
+  int GetDataMemberCount() const { return static_cast<int>(m_vDataMembers.size()); }
+  // The member with this number, or null when out of range.
+  const _sDataMember* GetDataMember(int iNumber) const;
+  // Names by number, for listings; empty for handlers without a grammar.
+  const std::string& GetFunctionName(int iNumber) const;
+  const std::string& GetDataMemberName(int iNumber) const;
+  // Calls handler iNumber; false when there is none of that number.
+  bool CallFunction(int iNumber);
 
-    CVM* GetVM() const { return m_pVM; }
-    void SetVM(CVM* pVM) { m_pVM = pVM; }
+  CVM* GetVM() const { return m_pVM; }
+  void SetVM(CVM* pVM) { m_pVM = pVM; }
 
-    int m_iTypeId;
-    int m_iId = 0;
-    unsigned char m_ucLayer = 255;
+  int m_iTypeId;
+  int m_iId = 0;
+  unsigned char m_ucLayer = 255;
 
-protected:
-    // A handler the compiler cannot name (the heap's machine operations).
-    void AddHandler(ScriptHandler handler);
-    // Forgets every data member (the heap keeps only constants).
-    void ClearDataMembers();
-    // A data member without a name (a constant of the heap).
-    void AppendDataMember(void* pAddress, int iType, int iCapacity = 0);
-    std::vector<_sDataMember> TakeDataMembers();
-    // Points an existing member at a new address (no-op when out of range).
-    void SetDataMemberAddress(int iNumber, void* pAddress);
-    void SetDataMembers(std::vector<_sDataMember> vMembers);
+ protected:
+  // A handler the compiler cannot name (the heap's machine operations).
+  void AddHandler(ScriptHandler handler);
+  // Forgets every data member (the heap keeps only constants).
+  void ClearDataMembers();
+  // A data member without a name (a constant of the heap).
+  void AppendDataMember(void* pAddress, int iType, int iCapacity = 0);
+  std::vector<_sDataMember> TakeDataMembers();
+  // Points an existing member at a new address (no-op when out of range).
+  void SetDataMemberAddress(int iNumber, void* pAddress);
+  void SetDataMembers(std::vector<_sDataMember> vMembers);
 
-private:
-    std::vector<ScriptHandler> m_vHandlers;
-    std::vector<_sDataMember> m_vDataMembers;
-    std::vector<std::string> m_vFunctionNames;
-    std::vector<std::string> m_vDataMemberNames;
-    // Keys are lower-case; script names compare case-insensitively.
-    std::unordered_map<std::string, _sScriptFunction> m_mapFunctions;
-    std::unordered_map<std::string, int> m_mapDataMembers;
-    CVM* m_pVM = nullptr;
+ private:
+  std::vector<ScriptHandler> m_vHandlers;
+  std::vector<_sDataMember> m_vDataMembers;
+  std::vector<std::string> m_vFunctionNames;
+  std::vector<std::string> m_vDataMemberNames;
+  // Keys are lower-case; script names compare case-insensitively.
+  std::unordered_map<std::string, _sScriptFunction> m_mapFunctions;
+  std::unordered_map<std::string, int> m_mapDataMembers;
+  CVM* m_pVM = nullptr;
 };
 
 // Lower-case copy of a script name; all name tables are keyed by it.
@@ -156,11 +148,10 @@ bool Q3Equal(std::string_view a, std::string_view b);
 // FreeParamBlocks (process exit, or a test that has dropped its timeline).
 void KeepParamBlock(void* pBlock, void (*pfnDelete)(void*));
 template <class T, class... A>
-T* NewParamBlock(A&&... args)
-{
-    T* p = new T{std::forward<A>(args)...};
-    KeepParamBlock(p, [](void* q) { delete static_cast<T*>(q); });
-    return p;
+T* NewParamBlock(A&&... args) {
+  T* p = new T{std::forward<A>(args)...};
+  KeepParamBlock(p, [](void* q) { delete static_cast<T*>(q); });
+  return p;
 }
 // Allocates a zero-terminated copy of a text for a scheduled call.
 char* NewParamText(std::string_view sText);

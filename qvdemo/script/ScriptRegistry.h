@@ -8,25 +8,23 @@
 // One static factory object per script object type. Its constructor
 // registers it, so a type joins the registry while static objects are
 // constructed.
-class ScriptObjectFactory
-{
-public:
-    ScriptObjectFactory(const char* szTypeName, int iTypeId);
-    virtual ~ScriptObjectFactory();
-    // A fresh object of the factory's class, constructed with its type id.
-    virtual CScriptObject* Create() = 0;
+class ScriptObjectFactory {
+ public:
+  ScriptObjectFactory(const char* szTypeName, int iTypeId);
+  virtual ~ScriptObjectFactory();
+  // A fresh object of the factory's class, constructed with its type id.
+  virtual CScriptObject* Create() = 0;
 
-    int m_iTypeId;
+  int m_iTypeId;
 };
 
 // The factory of a class T constructed from its type id:
 //   static TScriptObjectFactory<CPlasmaScriptObject> g_PlasmaFactory("Plasma", 0x1339);
 template <class T>
-class TScriptObjectFactory : public ScriptObjectFactory
-{
-public:
-    TScriptObjectFactory(const char* szTypeName, int iTypeId) : ScriptObjectFactory(szTypeName, iTypeId) {}
-    CScriptObject* Create() override { return new T(m_iTypeId); }
+class TScriptObjectFactory : public ScriptObjectFactory {
+ public:
+  TScriptObjectFactory(const char* szTypeName, int iTypeId) : ScriptObjectFactory(szTypeName, iTypeId) {}
+  CScriptObject* Create() override { return new T(m_iTypeId); }
 };
 
 // Enters a factory under a name and an id; an existing name or id keeps its
@@ -41,8 +39,7 @@ CScriptObject* CreateObjectByName(const char* szTypeName);
 // Attach to every object of a type created afterwards; 1 when the type name
 // is unknown, else 0. Attached data members share one address across all
 // objects of the type.
-int AttachDataMember(const char* szTypeName, void* pAddress, int iType, const char* szMemberName,
-                     int iCapacity = 0);
+int AttachDataMember(const char* szTypeName, void* pAddress, int iType, const char* szMemberName, int iCapacity = 0);
 int AttachFunction(const char* szTypeName, ScriptHandler handler, const char* szGrammar);
 
 // The registered name of a type id (as registered), or null.

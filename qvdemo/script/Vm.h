@@ -11,10 +11,9 @@
 
 // One program word: an object number and a second number whose meaning
 // depends on where the word stands.
-struct _sWord
-{
-    unsigned short s1;
-    unsigned short s2;
+struct _sWord {
+  unsigned short s1;
+  unsigned short s2;
 };
 
 // Progress and error callback shared by the machine and the compiler:
@@ -22,61 +21,60 @@ struct _sWord
 // A non-zero result stops the run.
 using Q3Callback = std::function<int(const void* pWord, int iPosition, int iErrorCode)>;
 
-class CVM
-{
-public:
-    CVM(qvcommon::CEventManager* pEventManager, Q3Callback callback);
-    virtual ~CVM();
+class CVM {
+ public:
+  CVM(qvcommon::CEventManager* pEventManager, Q3Callback callback);
+  virtual ~CVM();
 
-    CVM(const CVM&) = delete;
-    CVM& operator=(const CVM&) = delete;
+  CVM(const CVM&) = delete;
+  CVM& operator=(const CVM&) = delete;
 
-    // Takes a copy of a program; 1 when the machine is not usable.
-    int Load(const void* pBytes, int iLength);
-    // Runs the loaded program to its end; 0, or 1 when it stopped on an error.
-    int Run();
-    // The next word, or null at the end of the program or on a bad position.
-    const _sWord* Next();
-    // The data member named by the next word: how handlers read arguments.
-    const _sDataMember* GetInstructionData();
-    // The program address of the word at the instruction pointer, or null
-    // when the pointer stands on no whole word.
-    const unsigned char* GetCurrentWordAddress() const;
+  // Takes a copy of a program; 1 when the machine is not usable.
+  int Load(const void* pBytes, int iLength);
+  // Runs the loaded program to its end; 0, or 1 when it stopped on an error.
+  int Run();
+  // The next word, or null at the end of the program or on a bad position.
+  const _sWord* Next();
+  // The data member named by the next word: how handlers read arguments.
+  const _sDataMember* GetInstructionData();
+  // The program address of the word at the instruction pointer, or null
+  // when the pointer stands on no whole word.
+  const unsigned char* GetCurrentWordAddress() const;
 
-    bool IsUsable() const { return m_bUsable; }
-    qvcommon::CEventManager* GetEventManager() const { return m_pEventManager; }
-    int GetTimeOffset() const { return m_iTimeOffset; }
-    // The object with this number, or null.
-    CScriptObject* GetObject(int iNumber) const;
-    int GetObjectCount() const { return static_cast<int>(m_vObjects.size()); }
-    const _sWord& GetCurrentWord() const { return m_Word; }
+  bool IsUsable() const { return m_bUsable; }
+  qvcommon::CEventManager* GetEventManager() const { return m_pEventManager; }
+  int GetTimeOffset() const { return m_iTimeOffset; }
+  // The object with this number, or null.
+  CScriptObject* GetObject(int iNumber) const;
+  int GetObjectCount() const { return static_cast<int>(m_vObjects.size()); }
+  const _sWord& GetCurrentWord() const { return m_Word; }
 
-    // Stops a run after this many words (0: no limit). The player runs
-    // without one; tools that take programs from outside set one.
-    void SetWordLimit(long long llWords) { m_llWordLimit = llWords; }
+  // Stops a run after this many words (0: no limit). The player runs
+  // without one; tools that take programs from outside set one.
+  void SetWordLimit(long long llWords) { m_llWordLimit = llWords; }
 
-    // The built-ins read and write these directly.
-    qvcommon::CEventManager* m_pEventManager;
-    std::vector<CScriptObject*> m_vObjects;
-    int m_iTimeOffset = -1;
-    int m_iIP = -4;
-    std::vector<unsigned char> m_vProgram;
-    int m_iProgramSize = 0;
-    _sWord m_Word{0xFF, 0xFF};
-    bool m_bUsable = true;
-    bool m_bLoaded = false;
-    Q3Callback m_Callback;
-    // Words handed out by Next over the machine's life (calls and arguments).
-    long long m_llWordsRead = 0;
-    // Words executed by the current run, across nested runs.
-    long long m_llWords = 0;
-    long long m_llWordLimit = 0;
-    // Depth of runs started by handlers ("run") inside a run.
-    int m_iRunDepth = 0;
+  // The built-ins read and write these directly.
+  qvcommon::CEventManager* m_pEventManager;
+  std::vector<CScriptObject*> m_vObjects;
+  int m_iTimeOffset = -1;
+  int m_iIP = -4;
+  std::vector<unsigned char> m_vProgram;
+  int m_iProgramSize = 0;
+  _sWord m_Word{0xFF, 0xFF};
+  bool m_bUsable = true;
+  bool m_bLoaded = false;
+  Q3Callback m_Callback;
+  // Words handed out by Next over the machine's life (calls and arguments).
+  long long m_llWordsRead = 0;
+  // Words executed by the current run, across nested runs.
+  long long m_llWords = 0;
+  long long m_llWordLimit = 0;
+  // Depth of runs started by handlers ("run") inside a run.
+  int m_iRunDepth = 0;
 
-private:
-    void SetIllegalPosition();
-    int Callback();
-    // The end of a run: 1 when an object constant is still waiting for its object.
-    int FinishRun();
+ private:
+  void SetIllegalPosition();
+  int Callback();
+  // The end of a run: 1 when an object constant is still waiting for its object.
+  int FinishRun();
 };

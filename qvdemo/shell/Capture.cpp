@@ -7,11 +7,11 @@
 #include "qvdemo/objects/music/DemoClock.h"
 #include "qvengine/core/qvcore.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace qvdemo {
 
@@ -177,8 +177,10 @@ bool CCapture::IsDone(int nFrame) {
   // The music has ended (a stream at its end, or a module that does not loop).
   if (g_hMusicChannel) {
     DWORD state = BASS_ChannelIsActive(g_hMusicChannel);
-    if (state == BASS_ACTIVE_PLAYING) m_bMusicSeen = true;
-    else if (m_bMusicSeen && state == BASS_ACTIVE_STOPPED) return true;
+    if (state == BASS_ACTIVE_PLAYING)
+      m_bMusicSeen = true;
+    else if (m_bMusicSeen && state == BASS_ACTIVE_STOPPED)
+      return true;
   }
   return false;
 }
@@ -206,8 +208,7 @@ int CCapture::Finish() {
     return 1;
   }
   if (OnPath("ffmpeg")) MakeVideo();
-  if (!m_bQuiet)
-    std::printf("capture: %d frames and audio.wav in %s\n", m_nFramesWritten, m_strDir.c_str());
+  if (!m_bQuiet) std::printf("capture: %d frames and audio.wav in %s\n", m_nFramesWritten, m_strDir.c_str());
   return 0;
 }
 
@@ -217,9 +218,10 @@ void CCapture::MakeVideo() {
   std::string strFrames = m_strDir + "/frame-%06d.png";
   std::string strAudio = m_strDir + "/audio.wav";
   std::string strVideo = m_strDir + "/demo.mp4";
-  const char* apcArgs[] = {"ffmpeg", "-y", "-loglevel", "error", "-framerate", strFps.c_str(), "-i",
-                           strFrames.c_str(), "-i", strAudio.c_str(), "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                           "-c:a", "aac", "-shortest", strVideo.c_str(), nullptr};
+  const char* apcArgs[] = {"ffmpeg",       "-y",        "-loglevel",       "error",   "-framerate",
+                           strFps.c_str(), "-i",        strFrames.c_str(), "-i",      strAudio.c_str(),
+                           "-c:v",         "libx264",   "-pix_fmt",        "yuv420p", "-c:a",
+                           "aac",          "-shortest", strVideo.c_str(),  nullptr};
   std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {

@@ -6,24 +6,22 @@
 #include <string>
 #include <vector>
 
-namespace qvdemo
-{
-	struct SCommandLine
-	{
-		std::string strDemoDir;			// empty: the working directory
-		bool bWindow = false;			// 800 x 600 window instead of full screen
-		bool bCapture = false;
-		std::string strCaptureDir;
-		int nFps = 30;					// capture frames per second
-		int nUntilMs = -1;				// capture end time, -1: none
-		bool bHelp = false;
-		bool bVersion = false;
-	};
+namespace qvdemo {
+struct SCommandLine {
+  std::string strDemoDir;  // empty: the working directory
+  bool bWindow = false;    // 800 x 600 window instead of full screen
+  bool bCapture = false;
+  std::string strCaptureDir;
+  int nFps = 30;      // capture frames per second
+  int nUntilMs = -1;  // capture end time, -1: none
+  bool bHelp = false;
+  bool bVersion = false;
+};
 
-	// Parses argv[1..]. Returns 0, or 1 with strError set to a message for
-	// standard error ("qvdemo: --fps needs a number from 1 to 1000").
-	int QVParseCommandLine(const std::vector<std::string>& vArgs, SCommandLine& cmd, std::string& strError);
+// Parses argv[1..]. Returns 0, or 1 with strError set to a message for
+// standard error ("qvdemo: --fps needs a number from 1 to 1000").
+int QVParseCommandLine(const std::vector<std::string>& vArgs, SCommandLine& cmd, std::string& strError);
 
-	// The text of --help.
-	std::string QVUsage();
-}
+// The text of --help.
+std::string QVUsage();
+}  // namespace qvdemo

@@ -1,6 +1,7 @@
 // Drawing the console and running the lines typed into it.
 #include "qvdemo/shell/Console.h"
 
+#include "platform/time/wintime.h"
 #include "qvcommon/QVCommon.h"
 #include "qvcommon/Window.h"
 #include "qvcommon/qvts.h"
@@ -9,7 +10,6 @@
 #include "qvdemo/script/Vm.h"
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/texturemanager.h"
-#include "platform/time/wintime.h"
 
 #include <cstring>
 #include <vector>
@@ -200,8 +200,8 @@ void CConsole::DrawCursor() {
 void CConsole::RunCommand(const std::string& strCommand) {
   if (!m_pVM || !m_pCompiler) return;
   std::string strSource = "demo q3_runtime_interpretation " + strCommand;
-  bool bOk = m_pCompiler->SetSource(strSource.c_str(), static_cast<int>(strSource.size())) == 0 &&
-             m_pCompiler->Compile() == 0;
+  bool bOk =
+      m_pCompiler->SetSource(strSource.c_str(), static_cast<int>(strSource.size())) == 0 && m_pCompiler->Compile() == 0;
   if (bOk) {
     std::vector<unsigned char> vProgram(static_cast<size_t>(m_pCompiler->GetProgramSize()));
     m_pCompiler->CopyProgram(vProgram.data());

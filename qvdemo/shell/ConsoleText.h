@@ -7,74 +7,71 @@
 #include <string>
 #include <vector>
 
-namespace qvdemo
-{
-	class CConsoleText
-	{
-	public:
-		static constexpr int LINE_CHARS = 119;		// a line holds up to 119 characters
-		static constexpr int VISIBLE_ROWS = 25;
-		static constexpr int START_MESSAGES = 5;
-		static constexpr const char* PROMPT = "Quorsole:> ";
+namespace qvdemo {
+class CConsoleText {
+ public:
+  static constexpr int LINE_CHARS = 119;  // a line holds up to 119 characters
+  static constexpr int VISIBLE_ROWS = 25;
+  static constexpr int START_MESSAGES = 5;
+  static constexpr const char* PROMPT = "Quorsole:> ";
 
-		// What a key asks of the console's owner.
-		enum eAction
-		{
-			ACTION_NONE,
-			ACTION_START,	// F5: call the script function "start"
-		};
+  // What a key asks of the console's owner.
+  enum eAction {
+    ACTION_NONE,
+    ACTION_START,  // F5: call the script function "start"
+  };
 
-		CConsoleText();
+  CConsoleText();
 
-		// WM_CHAR: ignored while hidden.
-		void OnChar(unsigned nChar);
-		// WM_KEYDOWN with a virtual-key code: works while hidden too.
-		eAction OnKeyDown(unsigned nKey);
+  // WM_CHAR: ignored while hidden.
+  void OnChar(unsigned nChar);
+  // WM_KEYDOWN with a virtual-key code: works while hidden too.
+  eAction OnKeyDown(unsigned nKey);
 
-		// Adds a message line (cut into pieces of LINE_CHARS characters and at
-		// line breaks), dropping the oldest one.
-		void Print(const char* pcText);
+  // Adds a message line (cut into pieces of LINE_CHARS characters and at
+  // line breaks), dropping the oldest one.
+  void Print(const char* pcText);
 
-		// When a command line was entered, hands it out once (and clears the
-		// request); false when nothing waits.
-		bool TakeCommand(std::string& strCommand);
+  // When a command line was entered, hands it out once (and clears the
+  // request); false when nothing waits.
+  bool TakeCommand(std::string& strCommand);
 
-		void Hide() { m_bShown = false; }
+  void Hide() { m_bShown = false; }
 
-		// The edit file's name: fixed, whatever the script's "editfile" says.
-		const std::string& GetEditFile() const { return m_strEditFile; }
+  // The edit file's name: fixed, whatever the script's "editfile" says.
+  const std::string& GetEditFile() const { return m_strEditFile; }
 
-		const std::vector<std::string>& GetLines() const { return m_vLines; }
-		const std::vector<std::string>& GetMessages() const { return m_vMessages; }
-		int GetCursorColumn() const { return m_nColumn; }
-		int GetCursorRow() const { return m_nRow; }
-		int GetCurrentLine() const { return m_nLine; }
-		int GetScroll() const { return m_nScroll; }
-		bool IsShown() const { return m_bShown; }
-		bool IsEditor() const { return m_bEditor; }
-		const std::string& GetLastCommand() const { return m_strLastCommand; }
+  const std::vector<std::string>& GetLines() const { return m_vLines; }
+  const std::vector<std::string>& GetMessages() const { return m_vMessages; }
+  int GetCursorColumn() const { return m_nColumn; }
+  int GetCursorRow() const { return m_nRow; }
+  int GetCurrentLine() const { return m_nLine; }
+  int GetScroll() const { return m_nScroll; }
+  bool IsShown() const { return m_bShown; }
+  bool IsEditor() const { return m_bEditor; }
+  const std::string& GetLastCommand() const { return m_strLastCommand; }
 
-	private:
-		void ResetToCommandLines();
-		void EnterEditor();
-		void LeaveEditor();
-		void ReadEditFile();
-		void WriteEditFile();
-		void LineUp();
-		void LineDown();
-		void Backspace();
-		void Return();
+ private:
+  void ResetToCommandLines();
+  void EnterEditor();
+  void LeaveEditor();
+  void ReadEditFile();
+  void WriteEditFile();
+  void LineUp();
+  void LineDown();
+  void Backspace();
+  void Return();
 
-		std::vector<std::string> m_vLines;
-		std::vector<std::string> m_vMessages;
-		int m_nColumn = 0;
-		int m_nRow = VISIBLE_ROWS - 1;
-		int m_nLine = VISIBLE_ROWS - 1;
-		int m_nScroll = 0;
-		bool m_bShown = false;
-		bool m_bEditor = false;
-		bool m_bRun = false;
-		std::string m_strLastCommand;
-		std::string m_strEditFile = "datascript.q3";
-	};
-}
+  std::vector<std::string> m_vLines;
+  std::vector<std::string> m_vMessages;
+  int m_nColumn = 0;
+  int m_nRow = VISIBLE_ROWS - 1;
+  int m_nLine = VISIBLE_ROWS - 1;
+  int m_nScroll = 0;
+  bool m_bShown = false;
+  bool m_bEditor = false;
+  bool m_bRun = false;
+  std::string m_strLastCommand;
+  std::string m_strEditFile = "datascript.q3";
+};
+}  // namespace qvdemo

@@ -5,18 +5,18 @@
 #include "platform/bass/bass.h"
 #include "platform/time/wintime.h"
 #include "platform/window/winuser.h"
-#include "qvcommon/MemBlock.h"
-#include "qvcommon/QVCommon.h"
 #include "qvcommon/EvalStats.h"
 #include "qvcommon/FPSCounter.h"
+#include "qvcommon/MemBlock.h"
+#include "qvcommon/QVCommon.h"
 #include "qvcommon/Timer.h"
 #include "qvcommon/Window.h"
 #include "qvcommon/qvts.h"
 #include "qvdemo/objects/font/d3dfont.h"
+#include "qvdemo/objects/music/DemoClock.h"
 #include "qvdemo/script/Compiler.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/script/Vm.h"
-#include "qvdemo/objects/music/DemoClock.h"
 #include "qvdemo/shell/Capture.h"
 #include "qvdemo/shell/Console.h"
 #include "qvdemo/shell/FramePacing.h"
@@ -25,11 +25,11 @@
 #include "qvengine/core/qvengine.h"
 #include "qvfw/effects/common/DemoTime.h"
 
-#include <chrono>
 #include <cfenv>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <cstdio>
 
 namespace qvdemo {
 

@@ -31,12 +31,12 @@ extern char g_acEditFile[32];
 extern int g_iFrameLock;
 
 struct SPlayerSetup {
-  bool bWindow = false;     // 800 x 600 window instead of full screen
-  bool bCapture = false;    // no window, no sound device, frames to files
+  bool bWindow = false;   // 800 x 600 window instead of full screen
+  bool bCapture = false;  // no window, no sound device, frames to files
   std::string strCaptureDir;
   int nFps = 30;
   int nUntilMs = -1;
-  bool bQuiet = false;      // no progress line
+  bool bQuiet = false;  // no progress line
 };
 
 class CPlayer {

@@ -3,6 +3,7 @@
 #include "qvdemo/shell/CommandLine.h"
 #include "qvdemo/shell/Player.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 

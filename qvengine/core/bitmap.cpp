@@ -75,10 +75,9 @@ void CBitmap::LoadImageA(const char* fileName) {
   }
   m_iImageWidth = m_iTexWidth = static_cast<int>(info.Width);
   m_iImageHeight = m_iTexHeight = static_cast<int>(info.Height);
-  IDirect3DSurface9* pImage =
-      qvcore::QVCreateImageSurface(info.Width, info.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
-  if (!pImage || FAILED(D3DXLoadSurfaceFromFileInMemory(pImage, nullptr, nullptr, pBlock->GetPtr(),
-                                                        pBlock->GetSize(), nullptr, D3DX_DEFAULT, 0, nullptr))) {
+  IDirect3DSurface9* pImage = qvcore::QVCreateImageSurface(info.Width, info.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+  if (!pImage || FAILED(D3DXLoadSurfaceFromFileInMemory(pImage, nullptr, nullptr, pBlock->GetPtr(), pBlock->GetSize(),
+                                                        nullptr, D3DX_DEFAULT, 0, nullptr))) {
     SafeRelease(pImage);
     pBlock->Close();
     Throw("Loading file '%s' failed.", fileName);
@@ -166,8 +165,8 @@ void CBitmap::BuildFromSurface(IDirect3DSurface9* pImage) {
   for (const QVTileRect& rect : tiles) SetupGrid(rect, pImage, desc.Format);
 
   const UINT vertexBytes = static_cast<UINT>(m_iVertexCount) * sizeof(QVBitmapVertex);
-  m_pVertexBuffer = qvcore::QVCreateVertexBuffer(static_cast<int>(vertexBytes), D3DUSAGE_WRITEONLY, BITMAP_FVF,
-                                                 D3DPOOL_DEFAULT);
+  m_pVertexBuffer =
+      qvcore::QVCreateVertexBuffer(static_cast<int>(vertexBytes), D3DUSAGE_WRITEONLY, BITMAP_FVF, D3DPOOL_DEFAULT);
   if (!m_pVertexBuffer) Throw("Creation of Vertex Buffer failed\n");
   SetupVertices();
 }
@@ -200,8 +199,8 @@ void CBitmap::SetupVertices() {
     m_vTemplate.push_back({x0, y1, 0.0f, 1.0f, 0xFFFFFFFF, 0.0f, 1.0f});
   }
   const UINT indexBytes = static_cast<UINT>(m_iTileCount) * 6 * sizeof(WORD);
-  m_pIndexBuffer = qvcore::QVCreateIndexBuffer(static_cast<int>(indexBytes), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                               D3DPOOL_DEFAULT);
+  m_pIndexBuffer =
+      qvcore::QVCreateIndexBuffer(static_cast<int>(indexBytes), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
   void* pData = nullptr;
   if (!m_pIndexBuffer || FAILED(m_pIndexBuffer->Lock(0, indexBytes, &pData, 0))) {
     qvcommon::QVErrorLog("Bitmap: Locking the Indexbuffer failed...");
@@ -210,8 +209,8 @@ void CBitmap::SetupVertices() {
   WORD* pIndex = static_cast<WORD*>(pData);
   for (int tile = 0; tile < m_iTileCount; ++tile) {
     const WORD c = static_cast<WORD>(4 * tile);
-    const WORD a[6] = {c, static_cast<WORD>(c + 1), static_cast<WORD>(c + 2), static_cast<WORD>(c + 3),
-                       static_cast<WORD>(c + 2), c};
+    const WORD a[6] = {
+        c, static_cast<WORD>(c + 1), static_cast<WORD>(c + 2), static_cast<WORD>(c + 3), static_cast<WORD>(c + 2), c};
     for (int i = 0; i < 6; ++i) *pIndex++ = a[i];
   }
   m_pIndexBuffer->Unlock();

@@ -48,13 +48,13 @@ class CBitmap : public IRenderable {
   int GetTileCount() const { return m_iTileCount; }
 
   // Set directly by callers (the "bitmap" script object shows them as data members).
-  float m_fAlpha;      // opacity 0..1
-  DWORD m_dwColor;     // tint 0x00RRGGBB; the top byte is cleared at every render
-  float m_fPosX;       // unrotated top-left corner as a fraction of the target
+  float m_fAlpha;   // opacity 0..1
+  DWORD m_dwColor;  // tint 0x00RRGGBB; the top byte is cleared at every render
+  float m_fPosX;    // unrotated top-left corner as a fraction of the target
   float m_fPosY;
-  float m_fScaleX;     // drawn size = image size x scale; Width()/640 at start
+  float m_fScaleX;  // drawn size = image size x scale; Width()/640 at start
   float m_fScaleY;
-  float m_fAngle;      // rotation about the image centre, radians
+  float m_fAngle;  // rotation about the image centre, radians
 
  private:
   // Whole image surface (system memory, A8R8G8B8) into tiles and buffers.

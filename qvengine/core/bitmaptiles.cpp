@@ -48,7 +48,8 @@ bool SplitOldCard(int w, int h, std::vector<QVTileRect>& tiles, std::string& str
       strError = ODD_FORMAT;
       return false;
     }
-    for (int col = 0; col < fullColumns; ++col) AddGrid(tiles, col * MAX_TILE, fullH, (col + 1) * MAX_TILE, h, MAX_TILE, th);
+    for (int col = 0; col < fullColumns; ++col)
+      AddGrid(tiles, col * MAX_TILE, fullH, (col + 1) * MAX_TILE, h, MAX_TILE, th);
     if (r) {
       int tw = QVLargestPowerOf2(r);
       if (tw < 0) {

@@ -101,8 +101,8 @@ int MakeBackBufferRecord() {
     return FailLogged("***QVCORE***: Couldn't retrieve Surface descriptor.");
   }
   record->bStencil = desc.Format == D3DFMT_D15S1 || desc.Format == D3DFMT_D24S8 || desc.Format == D3DFMT_D24X4S4;
-  if (FAILED(g_pDevice->CreateDepthStencilSurface(desc.Width, desc.Height, desc.Format, desc.MultiSampleType, 0,
-                                                   FALSE, &record->pZBuffer, nullptr))) {
+  if (FAILED(g_pDevice->CreateDepthStencilSurface(desc.Width, desc.Height, desc.Format, desc.MultiSampleType, 0, FALSE,
+                                                  &record->pZBuffer, nullptr))) {
     autoZ->Release();
     record->pZBuffer = nullptr;
     record->bZBuffer = false;
@@ -206,20 +206,16 @@ bool FindDepthStencilFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapt
     bool wanted;
   };
   const Candidate candidates[] = {
-      {D3DFMT_D16, depthBits <= 16 && stencilBits == 0},
-      {D3DFMT_D15S1, depthBits < 16 && stencilBits < 2},
-      {D3DFMT_D24X8, depthBits <= 24 && stencilBits == 0},
-      {D3DFMT_D24S8, depthBits <= 24 && stencilBits <= 8},
-      {D3DFMT_D24X4S4, depthBits <= 24 && stencilBits <= 4},
-      {D3DFMT_D32, depthBits <= 32 && stencilBits == 0},
+      {D3DFMT_D16, depthBits <= 16 && stencilBits == 0},     {D3DFMT_D15S1, depthBits < 16 && stencilBits < 2},
+      {D3DFMT_D24X8, depthBits <= 24 && stencilBits == 0},   {D3DFMT_D24S8, depthBits <= 24 && stencilBits <= 8},
+      {D3DFMT_D24X4S4, depthBits <= 24 && stencilBits <= 4}, {D3DFMT_D32, depthBits <= 32 && stencilBits == 0},
   };
   for (const Candidate& c : candidates) {
     if (!c.wanted) continue;
-    if (FAILED(g_pD3D->CheckDeviceFormat(adapter, deviceType, adapterFormat, D3DUSAGE_DEPTHSTENCIL,
-                                         D3DRTYPE_SURFACE, c.format)))
+    if (FAILED(g_pD3D->CheckDeviceFormat(adapter, deviceType, adapterFormat, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                         c.format)))
       continue;
-    if (FAILED(g_pD3D->CheckDepthStencilMatch(adapter, deviceType, adapterFormat, adapterFormat, c.format)))
-      continue;
+    if (FAILED(g_pD3D->CheckDepthStencilMatch(adapter, deviceType, adapterFormat, adapterFormat, c.format))) continue;
     *result = c.format;
     return true;
   }

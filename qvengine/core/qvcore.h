@@ -98,8 +98,7 @@ HRESULT QVSetViewport(int x, int y, int width, int height);
 const QVViewport& QVGetViewport();
 IDirect3DVertexBuffer9* QVCreateVertexBuffer(int length, DWORD usage, DWORD fvf, D3DPOOL pool);
 IDirect3DIndexBuffer9* QVCreateIndexBuffer(int length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-IDirect3DTexture9* QVCreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                   D3DPOOL pool);
+IDirect3DTexture9* QVCreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
 IDirect3DVertexShader9* QVCreateVertexShader(const DWORD* function);
 HRESULT QVSetVertexShader(IDirect3DVertexShader9* shader);
 HRESULT QVSetVSConstantBool(DWORD startRegister, const BOOL* data, DWORD count);

@@ -19,14 +19,22 @@ QVViewport g_Viewport = {0, 0, 0, 0};
 // The device's failure codes by their symbolic names, for the error log.
 const char* ErrorName(HRESULT hr) {
   switch (hr) {
-    case D3DERR_INVALIDCALL: return "D3DERR_INVALIDCALL";
-    case D3DERR_OUTOFVIDEOMEMORY: return "D3DERR_OUTOFVIDEOMEMORY";
-    case D3DERR_NOTAVAILABLE: return "D3DERR_NOTAVAILABLE";
-    case E_OUTOFMEMORY: return "E_OUTOFMEMORY";
-    case E_INVALIDARG: return "E_INVALIDARG";
-    case E_NOTIMPL: return "E_NOTIMPL";
-    case E_FAIL: return "E_FAIL";
-    default: return "Unknown error";
+    case D3DERR_INVALIDCALL:
+      return "D3DERR_INVALIDCALL";
+    case D3DERR_OUTOFVIDEOMEMORY:
+      return "D3DERR_OUTOFVIDEOMEMORY";
+    case D3DERR_NOTAVAILABLE:
+      return "D3DERR_NOTAVAILABLE";
+    case E_OUTOFMEMORY:
+      return "E_OUTOFMEMORY";
+    case E_INVALIDARG:
+      return "E_INVALIDARG";
+    case E_NOTIMPL:
+      return "E_NOTIMPL";
+    case E_FAIL:
+      return "E_FAIL";
+    default:
+      return "Unknown error";
   }
 }
 
@@ -68,10 +76,10 @@ HRESULT QVDrawIndexedPrimitive(D3DPRIMITIVETYPE type, int minIndex, int vertexCo
                                int primitiveCount) {
   QVUpdateStates();
   IDirect3DDevice9* device = Device();
-  HRESULT hr = device ? device->DrawIndexedPrimitive(type, 0, static_cast<UINT>(minIndex),
-                                                     static_cast<UINT>(vertexCount), static_cast<UINT>(startIndex),
-                                                     static_cast<UINT>(primitiveCount))
-                      : NoDevice();
+  HRESULT hr = device
+                   ? device->DrawIndexedPrimitive(type, 0, static_cast<UINT>(minIndex), static_cast<UINT>(vertexCount),
+                                                  static_cast<UINT>(startIndex), static_cast<UINT>(primitiveCount))
+                   : NoDevice();
   return Checked(hr, "***QVCORE***: Call to DrawIndexedPrimitive failed! %s(%d)", 1370);
 }
 
@@ -79,11 +87,10 @@ HRESULT QVDrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, int minVertexIndex, int 
                                  const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) {
   QVUpdateStates();
   IDirect3DDevice9* device = Device();
-  HRESULT hr = device ? device->DrawIndexedPrimitiveUP(type, static_cast<UINT>(minVertexIndex),
-                                                       static_cast<UINT>(vertexCount),
-                                                       static_cast<UINT>(primitiveCount), indices, indexFormat,
-                                                       vertices, stride)
-                      : NoDevice();
+  HRESULT hr =
+      device ? device->DrawIndexedPrimitiveUP(type, static_cast<UINT>(minVertexIndex), static_cast<UINT>(vertexCount),
+                                              static_cast<UINT>(primitiveCount), indices, indexFormat, vertices, stride)
+             : NoDevice();
   detail::ForgetStream0AndIndices();
   return Checked(hr, "***QVCORE***: Call to DrawIndexedPrimitiveUP failed! %s(%d)", 1393);
 }
@@ -99,8 +106,7 @@ HRESULT QVSetTexture(int stage, IDirect3DTexture9* texture) {
 HRESULT QVSetLight(int index, const D3DLIGHT9& light) {
   IDirect3DDevice9* device = Device();
   HRESULT hr = device ? device->SetLight(static_cast<DWORD>(index), &light) : NoDevice();
-  if (FAILED(hr))
-    detail::SpecificError("***QVCORE***: Could not set light at index %d...%s(%d)", index, "qvcore", 735);
+  if (FAILED(hr)) detail::SpecificError("***QVCORE***: Could not set light at index %d...%s(%d)", index, "qvcore", 735);
   return hr;
 }
 
@@ -142,8 +148,8 @@ void QVGetTransform(int state, D3DXMATRIX& matrix) {
 }
 
 HRESULT QVSetViewport(int x, int y, int width, int height) {
-  D3DVIEWPORT9 vp{static_cast<DWORD>(x), static_cast<DWORD>(y), static_cast<DWORD>(width),
-                  static_cast<DWORD>(height), 0.0f, 1.0f};
+  D3DVIEWPORT9 vp{
+      static_cast<DWORD>(x), static_cast<DWORD>(y), static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
   IDirect3DDevice9* device = Device();
   HRESULT hr = device ? device->SetViewport(&vp) : NoDevice();
   if (FAILED(hr)) {
@@ -160,8 +166,8 @@ const QVViewport& QVGetViewport() { return g_Viewport; }
 IDirect3DVertexBuffer9* QVCreateVertexBuffer(int length, DWORD usage, DWORD fvf, D3DPOOL pool) {
   IDirect3DVertexBuffer9* buffer = nullptr;
   IDirect3DDevice9* device = Device();
-  HRESULT hr = device ? device->CreateVertexBuffer(static_cast<UINT>(length), usage, fvf, pool, &buffer, nullptr)
-                      : NoDevice();
+  HRESULT hr =
+      device ? device->CreateVertexBuffer(static_cast<UINT>(length), usage, fvf, pool, &buffer, nullptr) : NoDevice();
   if (FAILED(hr)) {
     QVErrorLog("%s", ErrorName(hr));
     return nullptr;
@@ -172,14 +178,13 @@ IDirect3DVertexBuffer9* QVCreateVertexBuffer(int length, DWORD usage, DWORD fvf,
 IDirect3DIndexBuffer9* QVCreateIndexBuffer(int length, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
   IDirect3DIndexBuffer9* buffer = nullptr;
   IDirect3DDevice9* device = Device();
-  HRESULT hr = device ? device->CreateIndexBuffer(static_cast<UINT>(length), usage, format, pool, &buffer, nullptr)
-                      : NoDevice();
+  HRESULT hr =
+      device ? device->CreateIndexBuffer(static_cast<UINT>(length), usage, format, pool, &buffer, nullptr) : NoDevice();
   if (FAILED(Checked(hr, "***QVCORE***: Error at creating vertex buffer at %s(%d)", 654))) return nullptr;
   return buffer;
 }
 
-IDirect3DTexture9* QVCreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                   D3DPOOL pool) {
+IDirect3DTexture9* QVCreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
   IDirect3DTexture9* texture = nullptr;
   IDirect3DDevice9* device = Device();
   HRESULT hr =

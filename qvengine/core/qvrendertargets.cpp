@@ -43,11 +43,10 @@ int QVCreateRenderTarget(int width, int height, bool zBuffer, bool texture) {
   HRESULT hr = D3DERR_INVALIDCALL;
   if (texture) {
     if (device)
-      hr = device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                 &target->pTexture, nullptr);
+      hr = device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target->pTexture,
+                                 nullptr);
   } else if (device) {
-    hr = device->CreateRenderTarget(w, h, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target->pSurface,
-                                    nullptr);
+    hr = device->CreateRenderTarget(w, h, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target->pSurface, nullptr);
   }
   if (FAILED(hr)) {
     detail::SpecificError("***QVCORE***: Creating rendertarget of width %d and height %d failed at %s(%d)", width,
@@ -59,8 +58,8 @@ int QVCreateRenderTarget(int width, int height, bool zBuffer, bool texture) {
     if (FAILED(device->CreateDepthStencilSurface(w, h, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE, &target->pZBuffer,
                                                  nullptr))) {
       detail::SpecificError(
-          "***QVCORE***: Creating zbuffer for rendertarget of width %d and height %d failed at %s(%d)", width,
-          height, "qvcore", 1136);
+          "***QVCORE***: Creating zbuffer for rendertarget of width %d and height %d failed at %s(%d)", width, height,
+          "qvcore", 1136);
       target->pZBuffer = nullptr;
       QVDestroyRenderTarget(target);
       return E_FAIL;
@@ -121,8 +120,7 @@ void QVSetRenderTarget(QVRenderTarget* target, bool clear) {
 
   if (!reopen) return;
   QVBeginRender(true);
-  if (clear)
-    QVClear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, static_cast<int>(QVGetBackgroundColor()), 1.0f, 0);
+  if (clear) QVClear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, static_cast<int>(QVGetBackgroundColor()), 1.0f, 0);
 }
 
 QVRenderTarget* QVGetRenderTarget(int id) {

@@ -147,18 +147,16 @@ void QVInitStates() {
 void QVUpdateStates() {
   IDirect3DDevice9* device = Device();
   if (!device) return;
-  SendRange(g_RenderStates, g_RenderRange, {kLastRenderState, kFirstRenderState}, [&](int i, DWORD value) {
-    device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(i), value);
-  });
+  SendRange(g_RenderStates, g_RenderRange, {kLastRenderState, kFirstRenderState},
+            [&](int i, DWORD value) { device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(i), value); });
   for (DWORD s = 0; s < kStages; ++s) {
     SendRange(g_StageStates[s], g_StageRange[s], {kLastStageState, 1}, [&](int t, DWORD value) {
       device->SetTextureStageState(s, static_cast<D3DTEXTURESTAGESTATETYPE>(t), value);
     });
   }
   for (DWORD s = 0; s < kStages; ++s) {
-    SendRange(g_SamplerStates[s], g_SamplerRange[s], {kLastSamplerState, 1}, [&](int t, DWORD value) {
-      device->SetSamplerState(s, static_cast<D3DSAMPLERSTATETYPE>(t), value);
-    });
+    SendRange(g_SamplerStates[s], g_SamplerRange[s], {kLastSamplerState, 1},
+              [&](int t, DWORD value) { device->SetSamplerState(s, static_cast<D3DSAMPLERSTATETYPE>(t), value); });
   }
 
   for (int s = 0; s < kStreams; ++s) {

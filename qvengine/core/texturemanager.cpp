@@ -90,10 +90,9 @@ QVTexture* CTextureManager::LoadRecord(const char* fileName, UINT levels, D3DFOR
   auto size = static_cast<unsigned>(block->GetSize());
   ClampToLimit(data, size, width, height);
   auto* texture = new QVTexture;
-  HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(qvcore::Device(), data, size, static_cast<UINT>(width),
-                                                   static_cast<UINT>(height), levels, 0, format, D3DPOOL_MANAGED,
-                                                   D3DX_DEFAULT, D3DX_DEFAULT, 0, &texture->ImageInfo, nullptr,
-                                                   &texture->pTexture);
+  HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+      qvcore::Device(), data, size, static_cast<UINT>(width), static_cast<UINT>(height), levels, 0, format,
+      D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &texture->ImageInfo, nullptr, &texture->pTexture);
   block->Close();
   if (FAILED(hr)) {
     texture->pTexture = nullptr;
@@ -128,10 +127,10 @@ int CTextureManager::LoadTextureWithAlpha(const char* fileName, const char* alph
     return -1;
   }
   IDirect3DTexture9* alpha = nullptr;
-  HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
-      qvcore::Device(), block->GetPtr(), static_cast<UINT>(block->GetSize()), texture->SurfaceDesc.Width,
-      texture->SurfaceDesc.Height, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-      nullptr, &alpha);
+  HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(qvcore::Device(), block->GetPtr(),
+                                                   static_cast<UINT>(block->GetSize()), texture->SurfaceDesc.Width,
+                                                   texture->SurfaceDesc.Height, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH,
+                                                   D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &alpha);
   block->Close();
   if (FAILED(hr)) {
     delete texture;

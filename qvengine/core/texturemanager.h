@@ -18,9 +18,9 @@ struct QVTexture {
   QVTexture& operator=(const QVTexture&) = delete;
 
   IDirect3DTexture9* pTexture;
-  D3DXIMAGE_INFO ImageInfo;   // the source image (its own width and height)
+  D3DXIMAGE_INFO ImageInfo;     // the source image (its own width and height)
   D3DSURFACE_DESC SurfaceDesc;  // the texture's level 0 (its real size)
-  char cName[256];            // the file name it was loaded from
+  char cName[256];              // the file name it was loaded from
 };
 
 class CTextureManager {

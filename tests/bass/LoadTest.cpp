@@ -18,15 +18,12 @@ struct SFile {
 };
 
 const SFile kFiles[] = {
-    {"openmpt-test.mod", true, true},     {"PatternJump.mod", true, true},
-    {"ptoffset.mod", true, true},         {"openmpt-test.s3m", true, true},
-    {"ParamMemory.s3m", true, true},      {"PatternDelaysRetrig.s3m", true, true},
-    {"libxmp-stereo.s3m", true, true},    {"openmpt-test.xm", true, false},
-    {"Pickup.xm", true, true},            {"libxmp-stereo.xm", true, true},
-    {"LinearSlides.it", true, true},      {"libxmp-test.it", true, false},
-    {"libxmp-stereo.it", true, true},     {"test.ogg", false, true},
-    {"vbr_xing_header.mp3", false, true}, {"id3_frames.mp3", false, true},
-    {"test.wav", false, true},            {"8bit_pcm.wav", false, true},
+    {"openmpt-test.mod", true, true},       {"PatternJump.mod", true, true},  {"ptoffset.mod", true, true},
+    {"openmpt-test.s3m", true, true},       {"ParamMemory.s3m", true, true},  {"PatternDelaysRetrig.s3m", true, true},
+    {"libxmp-stereo.s3m", true, true},      {"openmpt-test.xm", true, false}, {"Pickup.xm", true, true},
+    {"libxmp-stereo.xm", true, true},       {"LinearSlides.it", true, true},  {"libxmp-test.it", true, false},
+    {"libxmp-stereo.it", true, true},       {"test.ogg", false, true},        {"vbr_xing_header.mp3", false, true},
+    {"id3_frames.mp3", false, true},        {"test.wav", false, true},        {"8bit_pcm.wav", false, true},
     {"BoatModernEnglish.wav", false, true},
 };
 
@@ -36,8 +33,9 @@ TEST_F(LoadTest, EveryTestFilePlaysFromMemory) {
   for (const SFile& f : kFiles) {
     SCOPED_TRACE(f.name);
     const std::vector<unsigned char> data = ReadMusicFile(f.name);
-    const DWORD h = f.module ? BASS_MusicLoad(TRUE, data.data(), 0, static_cast<DWORD>(data.size()), kModuleFlags)
-                             : BASS_StreamCreateFile(TRUE, data.data(), 0, static_cast<DWORD>(data.size()), BASS_MP3_SETPOS);
+    const DWORD h = f.module
+                        ? BASS_MusicLoad(TRUE, data.data(), 0, static_cast<DWORD>(data.size()), kModuleFlags)
+                        : BASS_StreamCreateFile(TRUE, data.data(), 0, static_cast<DWORD>(data.size()), BASS_MP3_SETPOS);
     ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
     ASSERT_TRUE(f.module ? BASS_MusicPlay(h) : BASS_StreamPlay(h, FALSE, 0));
     EXPECT_EQ(BASS_ChannelIsActive(h), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
@@ -45,9 +43,8 @@ TEST_F(LoadTest, EveryTestFilePlaysFromMemory) {
     Render(2205);
     EXPECT_EQ(BASS_ChannelGetPosition(h), 2205u * 4);
     const std::vector<int16_t> more = Render(22050);
-    const int loudest = std::abs(*std::max_element(more.begin(), more.end(), [](int16_t a, int16_t b) {
-      return std::abs(a) < std::abs(b);
-    }));
+    const int loudest = std::abs(
+        *std::max_element(more.begin(), more.end(), [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); }));
     EXPECT_EQ(loudest > 0, f.audible);
     EXPECT_TRUE(f.module ? BASS_MusicFree(h) : BASS_StreamFree(h));
   }
@@ -59,8 +56,8 @@ TEST_F(LoadTest, DamagedAndForeignFilesAreRefused) {
   const std::vector<unsigned char> zeros(4096, 0);
   // A MIDI file goes to the module loader by its extension; libopenmpt has no
   // MIDI player.
-  const std::vector<unsigned char> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                           'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+  const std::vector<unsigned char> midi = {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
+                                           96,  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
   struct {
     const char* what;
     const std::vector<unsigned char>& data;
@@ -128,7 +125,10 @@ TEST(LibraryLifetime, UnknownDriverFallsBackToTheSilentDevice) {
   const BOOL ok = BASS_Init(-1, 44100, BASS_DEVICE_LATENCY, nullptr);
   const std::string driver = BASS_QV_GetDriver();
   BASS_Free();
-  if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+  if (old)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
   EXPECT_TRUE(ok);
   EXPECT_EQ(driver, "dummy");
 }

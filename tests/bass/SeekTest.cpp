@@ -18,7 +18,8 @@ QWORD ModuleSeconds(int s, bool signExtended) {
 
 TEST_F(SeekTest, ModuleSecondsPositionLandsOnThatSecond) {
   const std::vector<unsigned char> s3m = ReadMusicFile("openmpt-test.s3m");  // 20 minutes
-  const HMUSIC h = BASS_MusicLoad(TRUE, s3m.data(), 0, static_cast<DWORD>(s3m.size()), BASS_MUSIC_FT2MOD | BASS_SAMPLE_LOOP);
+  const HMUSIC h =
+      BASS_MusicLoad(TRUE, s3m.data(), 0, static_cast<DWORD>(s3m.size()), BASS_MUSIC_FT2MOD | BASS_SAMPLE_LOOP);
   ASSERT_NE(h, 0u);
   ASSERT_TRUE(BASS_MusicPlay(h));
   for (int s : {61, 62, 3}) {

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 using namespace qvengine;
@@ -29,7 +29,8 @@ void WriteQuadrants(const char* pcName, int w, int h) {
     for (int x = 0; x < w; ++x) {
       uint32_t c = y < h / 2 ? (x < w / 2 ? RED : GREEN) : (x < w / 2 ? BLUE : WHITE);
       uint8_t* p = &v[(static_cast<size_t>(y) * w + x) * 4];
-      p[0] = static_cast<uint8_t>(c >> 16), p[1] = static_cast<uint8_t>(c >> 8), p[2] = static_cast<uint8_t>(c), p[3] = 255;
+      p[0] = static_cast<uint8_t>(c >> 16), p[1] = static_cast<uint8_t>(c >> 8), p[2] = static_cast<uint8_t>(c),
+      p[3] = 255;
     }
   ASSERT_TRUE(QVWritePNG(pcName, w, h, v.data(), w * 4));
 }
@@ -90,7 +91,7 @@ TEST_F(Bitmap, A640x480PictureCoversTheScreenAcrossItsTwoTiles) {
   struct {
     int x, y;
     DWORD colour;
-  } aCases[] = {{10, 10, RED}, {390, 290, RED}, {410, 10, GREEN}, {630, 100, GREEN}, {650, 100, GREEN},
+  } aCases[] = {{10, 10, RED},    {390, 290, RED}, {410, 10, GREEN},  {630, 100, GREEN}, {650, 100, GREEN},
                 {790, 10, GREEN}, {10, 590, BLUE}, {790, 590, WHITE}, {650, 500, WHITE}};
   for (const auto& c : aCases) EXPECT_EQ(At(v, c.x, c.y), c.colour) << c.x << "," << c.y;
 }

@@ -17,8 +17,8 @@ void DeviceTest::SetUp() {
   pp.EnableAutoDepthStencil = TRUE;
   pp.AutoDepthStencilFormat = D3DFMT_D24S8;
   pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                 &pp, &m_pDevice),
+  ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                 &m_pDevice),
             D3D_OK);
   ASSERT_EQ(m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_pBackBuffer), D3D_OK);
 }
@@ -54,8 +54,8 @@ void DeviceTest::DrawRect(float x0, float y0, float x1, float y1, D3DCOLOR color
   EXPECT_EQ(m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(TLVertex)), D3D_OK);
 }
 
-void DeviceTest::DrawTexturedRect(float x0, float y0, float x1, float y1, D3DCOLOR color, float u0, float v0,
-                                  float u1, float v1) {
+void DeviceTest::DrawTexturedRect(float x0, float y0, float x1, float y1, D3DCOLOR color, float u0, float v0, float u1,
+                                  float v1) {
   TLTexVertex v[6] = {{x0, y0, 0, 1, color, u0, v0}, {x1, y0, 0, 1, color, u1, v0}, {x0, y1, 0, 1, color, u0, v1},
                       {x1, y0, 0, 1, color, u1, v0}, {x1, y1, 0, 1, color, u1, v1}, {x0, y1, 0, 1, color, u0, v1}};
   m_pDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);

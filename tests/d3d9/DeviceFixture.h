@@ -35,8 +35,7 @@ class DeviceTest : public ::testing::Test {
   void DrawTexturedRect(float x0, float y0, float x1, float y1, D3DCOLOR color, float u0 = 0, float v0 = 0,
                         float u1 = 1, float v1 = 1);
   // A texture of the given A8R8G8B8 texels, managed pool.
-  IDirect3DTexture9* MakeTexture(UINT w, UINT h, const std::vector<DWORD>& texels,
-                                 D3DFORMAT format = D3DFMT_A8R8G8B8);
+  IDirect3DTexture9* MakeTexture(UINT w, UINT h, const std::vector<DWORD>& texels, D3DFORMAT format = D3DFMT_A8R8G8B8);
 
   IDirect3D9* m_pD3D = nullptr;
   IDirect3DDevice9* m_pDevice = nullptr;

@@ -141,9 +141,9 @@ TEST_F(DeviceTest, OneBufferReadsUnderAnotherFormatAndStride) {
 // whole: the depth surface stays bound but out of the way.
 TEST_F(DeviceTest, TargetLargerThanTheDepthSurfaceDrawsWholeWithDepthOff) {
   IDirect3DTexture9* pTarget = nullptr;
-  ASSERT_EQ(m_pDevice->CreateTexture(128, 128, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &pTarget,
-                                     nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      m_pDevice->CreateTexture(128, 128, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &pTarget, nullptr),
+      D3D_OK);
   IDirect3DSurface9* pSurface = nullptr;
   pTarget->GetSurfaceLevel(0, &pSurface);
   m_pDevice->SetRenderTarget(0, pSurface);

@@ -213,8 +213,8 @@ TEST_F(RasterTest, TextureTransformTranslatesTwoDimensionalCoordinatesByTheThird
   struct V {
     float x, y, z;
     float u, v;
-  } quad[4] = {{-1, 1, 0.5f, 0.1f, 0.5f}, {1, 1, 0.5f, 0.4f, 0.5f}, {-1, -1, 0.5f, 0.1f, 0.5f},
-               {1, -1, 0.5f, 0.4f, 0.5f}};
+  } quad[4] = {
+      {-1, 1, 0.5f, 0.1f, 0.5f}, {1, 1, 0.5f, 0.4f, 0.5f}, {-1, -1, 0.5f, 0.1f, 0.5f}, {1, -1, 0.5f, 0.4f, 0.5f}};
   m_pDevice->SetTexture(0, pTexture);
   m_pDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -271,8 +271,8 @@ TEST_F(RasterTest, PointLightAttenuatesAndSpecularIsAddedAfterTheStages) {
   m_pDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
   m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   m_pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
-  LitVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1},
-                       {1, -1, 0.5f, 0, 0, -1}};
+  LitVertex quad[4] = {
+      {-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
   // Every corner is sqrt(3) from the light: N.L = 1/sqrt(3), attenuation
   // 1/d^2 = 1/3, so each corner (and the centre) gets 0.192.
   D3DLIGHT9 point = {};

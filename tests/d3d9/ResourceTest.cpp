@@ -31,9 +31,9 @@ void FillRect(TLVertex* v, float x0, float y0, float x1, float y1, D3DCOLOR c) {
 
 TEST_F(ResourceTest, RenderTargetTextureIsStoredTopRowFirst) {
   IDirect3DTexture9* pTarget = nullptr;
-  ASSERT_EQ(m_pDevice->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &pTarget,
-                                     nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      m_pDevice->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &pTarget, nullptr),
+      D3D_OK);
   IDirect3DSurface9* pSurface = nullptr;
   pTarget->GetSurfaceLevel(0, &pSurface);
   D3DVIEWPORT9 small = {1, 1, 8, 8, 0.0f, 1.0f};
@@ -68,8 +68,8 @@ TEST_F(ResourceTest, RenderTargetTextureIsStoredTopRowFirst) {
 
 TEST_F(ResourceTest, EachDrawSeesTheBufferAsItWasAtThatDraw) {
   IDirect3DVertexBuffer9* pBuffer = nullptr;
-  ASSERT_EQ(m_pDevice->CreateVertexBuffer(12 * sizeof(TLVertex), 0, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
-                                          D3DPOOL_MANAGED, &pBuffer, nullptr),
+  ASSERT_EQ(m_pDevice->CreateVertexBuffer(12 * sizeof(TLVertex), 0, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DPOOL_MANAGED,
+                                          &pBuffer, nullptr),
             D3D_OK);
   TLVertex* v = nullptr;
   ASSERT_EQ(pBuffer->Lock(0, 0, (void**)&v, 0), D3D_OK);
@@ -101,9 +101,9 @@ TEST_F(ResourceTest, EachDrawSeesTheBufferAsItWasAtThatDraw) {
 TEST_F(ResourceTest, IndexedDrawsAndDrawsFromUserMemoryUnbindStreams) {
   IDirect3DVertexBuffer9* pBuffer = nullptr;
   IDirect3DIndexBuffer9* pIndices = nullptr;
-  ASSERT_EQ(m_pDevice->CreateVertexBuffer(4 * sizeof(TLVertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &pBuffer,
-                                          nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      m_pDevice->CreateVertexBuffer(4 * sizeof(TLVertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &pBuffer, nullptr),
+      D3D_OK);
   ASSERT_EQ(m_pDevice->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &pIndices, nullptr),
             D3D_OK);
   TLVertex* v = nullptr;
@@ -141,8 +141,7 @@ TEST_F(ResourceTest, IndexedDrawsAndDrawsFromUserMemoryUnbindStreams) {
 
 TEST_F(ResourceTest, UpdateSurfaceCopiesIntoTexturesAndTheBackBuffer) {
   IDirect3DSurface9* pImage = nullptr;
-  ASSERT_EQ(m_pDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &pImage, nullptr),
-            D3D_OK);
+  ASSERT_EQ(m_pDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &pImage, nullptr), D3D_OK);
   D3DLOCKED_RECT lr;
   ASSERT_EQ(pImage->LockRect(&lr, nullptr, 0), D3D_OK);
   for (int y = 0; y < 4; ++y)
@@ -202,12 +201,11 @@ TEST_F(DeviceTest, StartsFromDirect3DDefaultStates) {
   struct {
     D3DRENDERSTATETYPE state;
     DWORD value;
-  } renderStates[] = {{D3DRS_ZENABLE, D3DZB_TRUE},        {D3DRS_LIGHTING, TRUE},
-                      {D3DRS_CULLMODE, D3DCULL_CCW},      {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-                      {D3DRS_SRCBLEND, D3DBLEND_ONE},     {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-                      {D3DRS_BLENDOP, D3DBLENDOP_ADD},    {D3DRS_COLORVERTEX, TRUE},
-                      {D3DRS_SPECULARMATERIALSOURCE, 2},  {D3DRS_STENCILMASK, 0xFFFFFFFF},
-                      {D3DRS_COLORWRITEENABLE, 0xF},      {D3DRS_BLENDFACTOR, 0xFFFFFFFF}};
+  } renderStates[] = {
+      {D3DRS_ZENABLE, D3DZB_TRUE},     {D3DRS_LIGHTING, TRUE},         {D3DRS_CULLMODE, D3DCULL_CCW},
+      {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+      {D3DRS_BLENDOP, D3DBLENDOP_ADD}, {D3DRS_COLORVERTEX, TRUE},      {D3DRS_SPECULARMATERIALSOURCE, 2},
+      {D3DRS_STENCILMASK, 0xFFFFFFFF}, {D3DRS_COLORWRITEENABLE, 0xF},  {D3DRS_BLENDFACTOR, 0xFFFFFFFF}};
   for (const auto& rs : renderStates) {
     DWORD value = 0;
     m_pDevice->GetRenderState(rs.state, &value);
@@ -272,8 +270,7 @@ TEST(DeviceLifetime, OwnSurfacesHoldTheDevice) {
   pp.EnableAutoDepthStencil = TRUE;
   pp.AutoDepthStencilFormat = D3DFMT_D24S8;
   IDirect3DDevice9* pDevice = nullptr;
-  ASSERT_EQ(pD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice),
-            D3D_OK);
+  ASSERT_EQ(pD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice), D3D_OK);
   IDirect3DSurface9 *pBack = nullptr, *pDepth = nullptr;
   pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBack);
   pDevice->GetDepthStencilSurface(&pDepth);

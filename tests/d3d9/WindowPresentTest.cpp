@@ -36,9 +36,9 @@ bool Screenshot(IDirect3DDevice9* pDevice, std::vector<DWORD>* pPixels, UINT* pW
   std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)), {});
   std::filesystem::remove(path);
   IDirect3DTexture9* pShot = nullptr;
-  if (FAILED(D3DXCreateTextureFromFileInMemoryEx(pDevice, png.data(), (UINT)png.size(), D3DX_FROM_FILE,
-                                                 D3DX_FROM_FILE, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH,
-                                                 D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr, &pShot)))
+  if (FAILED(D3DXCreateTextureFromFileInMemoryEx(pDevice, png.data(), (UINT)png.size(), D3DX_FROM_FILE, D3DX_FROM_FILE,
+                                                 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, D3DX_FILTER_NONE,
+                                                 D3DX_FILTER_NONE, 0, nullptr, nullptr, &pShot)))
     return false;
   D3DSURFACE_DESC d;
   pShot->GetLevelDesc(0, &d);
@@ -96,7 +96,9 @@ TEST(WindowPresent, PresentShowsTheBackBufferUprightThroughTheGammaRamp) {
     D3DCOLOR c;
   };
   float w2 = (float)pp.BackBufferWidth - 0.5f, h2 = (float)pp.BackBufferHeight - 0.5f, hm = (float)bottom.y1 - 0.5f;
-  V quad[4] = {{-0.5f, hm, 0, 1, 0xFF0000FF}, {w2, hm, 0, 1, 0xFF0000FF}, {-0.5f, h2, 0, 1, 0xFF0000FF},
+  V quad[4] = {{-0.5f, hm, 0, 1, 0xFF0000FF},
+               {w2, hm, 0, 1, 0xFF0000FF},
+               {-0.5f, h2, 0, 1, 0xFF0000FF},
                {w2, h2, 0, 1, 0xFF0000FF}};
   pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
   pDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);

@@ -177,13 +177,15 @@ TEST_F(D3DXTexTest, DecodedTexelsKeepRowOrderAndColours) {
     Bytes data;
     const Picture* pExpected;
     int tolerance;
-  } cases[] = {{"png", Png(p), &p, 0}, {"tga", Tga(p), &p, 0}, {"bmp", Bmp(opaque), &opaque, 0},
+  } cases[] = {{"png", Png(p), &p, 0},
+               {"tga", Tga(p), &p, 0},
+               {"bmp", Bmp(opaque), &opaque, 0},
                {"jpeg", Jpeg(opaque), &opaque, 12}};
   for (const auto& c : cases) {
     IDirect3DTexture9* pTexture = nullptr;
     ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_pDevice, c.data.data(), (UINT)c.data.size(), D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &pTexture),
+                                                  D3DX_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 0, nullptr, nullptr, &pTexture),
               D3D_OK)
         << c.pName;
     auto texels = Level(pTexture, 0);
@@ -202,8 +204,8 @@ TEST_F(D3DXTexTest, GreyscaleImagesLoadAsOpaqueGrey) {
   ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(tga.data(), (UINT)tga.size(), &info), D3D_OK);
   EXPECT_EQ(info.Format, D3DFMT_X8R8G8B8);
   IDirect3DTexture9* pTexture = nullptr;
-  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_pDevice, tga.data(), (UINT)tga.size(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                1, 0, D3DFMT_UNKNOWN, D3DPOOL_SCRATCH, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_pDevice, tga.data(), (UINT)tga.size(), D3DX_DEFAULT, D3DX_DEFAULT, 1,
+                                                0, D3DFMT_UNKNOWN, D3DPOOL_SCRATCH, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                                                 nullptr, nullptr, &pTexture),
             D3D_OK);
   auto texels = Level(pTexture, 0);
@@ -255,9 +257,9 @@ TEST_F(D3DXTexTest, FiltersRescaleAndMipLevelsAverage) {
   Bytes png = Png(p);
   IDirect3DTexture9* pTexture = nullptr;
   // Point sampling to 8 x 8 doubles each texel.
-  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_pDevice, png.data(), (UINT)png.size(), 8, 8, 0, 0,
-                                                D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_POINT,
-                                                D3DX_FILTER_BOX, 0, nullptr, nullptr, &pTexture),
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_pDevice, png.data(), (UINT)png.size(), 8, 8, 0, 0, D3DFMT_A8R8G8B8,
+                                                D3DPOOL_MANAGED, D3DX_FILTER_POINT, D3DX_FILTER_BOX, 0, nullptr,
+                                                nullptr, &pTexture),
             D3D_OK);
   auto top = Level(pTexture, 0);
   EXPECT_EQ(top[0], 0xFF000000u);
@@ -278,8 +280,8 @@ TEST_F(D3DXTexTest, TexturesBeyondTheDeviceLimitAreSizedDown) {
   p.rgba.assign((size_t)p.w * p.h * 4, 255);
   Bytes png = Png(p);
   IDirect3DTexture9* pTexture = nullptr;
-  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_pDevice, png.data(), (UINT)png.size(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                1, 0, D3DFMT_UNKNOWN, D3DPOOL_SCRATCH, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_pDevice, png.data(), (UINT)png.size(), D3DX_DEFAULT, D3DX_DEFAULT, 1,
+                                                0, D3DFMT_UNKNOWN, D3DPOOL_SCRATCH, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                                                 nullptr, nullptr, &pTexture),
             D3D_OK);
   D3DSURFACE_DESC d;

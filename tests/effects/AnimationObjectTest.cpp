@@ -154,8 +154,8 @@ TEST_F(AnimationObjectTest, RefusedFramesAndShows) {
        "ERROR: animation::add failed. bitmap 'wide.png' has to be of dimension (16/16) according to first inserted "
        "element.",
        1},
-      {"a.addwithalpha image \"red.png\" alpha \"wide.png\"\n", 7, "ERROR: LoadImage failed: 'Alphamap is not same size as img.'",
-       0},
+      {"a.addwithalpha image \"red.png\" alpha \"wide.png\"\n", 7,
+       "ERROR: LoadImage failed: 'Alphamap is not same size as img.'", 0},
       {"a.show\n", 2, "ERROR: animation::show: no files added.", 0},
       {"a.addimage \"red.png\"\nset a.type to 4\na.show\n", 17, "anim::showType", 1},
       {"a.addimage \"red.png\"\na.setblendop to \"SRCALPHA\"\n", 17, "No valid blendmode specified!", 1},

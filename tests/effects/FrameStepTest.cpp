@@ -14,8 +14,8 @@ TEST(AnimImageStep, LoopingStepsAtOnceThenEveryDelay) {
   QVAnimImageState s = AnimImage(QV_ANIM_LOOPING, 100);
   struct {
     int time, frame, next;
-  } frames[] = {{0, 1, 99}, {99, 1, 99}, {100, 2, 199}, {200, 0, 299}, {299, 0, 299},
-                {550, 0, 599}};  // the jump of 250 ms takes three steps
+  } frames[] = {{0, 1, 99},    {99, 1, 99},   {100, 2, 199},
+                {200, 0, 299}, {299, 0, 299}, {550, 0, 599}};  // the jump of 250 ms takes three steps
   for (const auto& f : frames) {
     ASSERT_TRUE(QVAnimImageAdvance(s, 3, f.time, random));
     EXPECT_EQ(s.iCurrent, f.frame) << f.time;
@@ -100,10 +100,9 @@ TEST(AnimationStep, OnceLoopAndPingPongByDemoTime) {
   struct Case {
     int type, time, index;
   } cases[] = {
-      {QV_ANIMATION_ONCE, 250, 2},  {QV_ANIMATION_ONCE, 1000, 3},  // stays on the last
-      {QV_ANIMATION_LOOP, 250, 2},  {QV_ANIMATION_LOOP, 450, 0},
-      {QV_ANIMATION_PINGPONG, 450, 2},  // 1, 2, 3, 2
-      {QV_ANIMATION_PINGPONG, 650, 0},  // ..., 1, 0
+      {QV_ANIMATION_ONCE, 250, 2},     {QV_ANIMATION_ONCE, 1000, 3},  // stays on the last
+      {QV_ANIMATION_LOOP, 250, 2},     {QV_ANIMATION_LOOP, 450, 0},  {QV_ANIMATION_PINGPONG, 450, 2},  // 1, 2, 3, 2
+      {QV_ANIMATION_PINGPONG, 650, 0},                                                                 // ..., 1, 0
   };
   for (const Case& c : cases) {
     QVAnimationState s{0, 0, 100};

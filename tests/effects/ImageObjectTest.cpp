@@ -85,9 +85,7 @@ anim.show
 )")) << m_sError;
   const DWORD colours[3] = {0xFF0000, 0x00FF00, 0x0000FF};
   // Looping with a delay of 100: one step at once, then one per 100 ms.
-  const struct {
-    int time, frame;
-  } frames[] = {{0, 1}, {99, 1}, {100, 2}, {200, 0}, {450, 2}, {500, 0}};
+  const struct { int time, frame; } frames[] = {{0, 1}, {99, 1}, {100, 2}, {200, 0}, {450, 2}, {500, 0}};
   for (const auto& f : frames) {
     PlayFrame(f.time);
     EXPECT_TRUE(NearRGB(BackPixel(8, 8), colours[f.frame], 0)) << f.time;

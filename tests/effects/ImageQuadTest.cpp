@@ -5,9 +5,7 @@
 
 namespace {
 
-QVImagePlacement Defaults() {
-  return {0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1};
-}
+QVImagePlacement Defaults() { return {0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1}; }
 
 void ExpectCorner(const QVImageVertex& v, float x, float y, float u, float tv) {
   EXPECT_NEAR(v.x, x, 1e-3f);

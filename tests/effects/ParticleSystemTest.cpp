@@ -77,7 +77,7 @@ TEST(ParticleSystem, EmissionCarriesFractionsAndDropsWhatDoesNotFit) {
   ps.Step(0.03f);  // 1.5 particles: one now, half carried
   EXPECT_EQ(ps.LiveCount(), 1);
   EXPECT_FLOAT_EQ(ps.m_fCarry, 0.5f);
-  ps.Step(0.0f);   // dt 0 emits only the carried fraction: nothing whole
+  ps.Step(0.0f);  // dt 0 emits only the carried fraction: nothing whole
   EXPECT_EQ(ps.LiveCount(), 1);
   ps.Step(0.01f);  // 0.5 + 0.5: one more
   EXPECT_EQ(ps.LiveCount(), 2);

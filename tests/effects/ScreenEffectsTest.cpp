@@ -69,7 +69,8 @@ TEST_F(ScreenEffectsTest, FeedbackLaysTheFadedHistoryOverTheInput) {
   Frame([&] { EXPECT_EQ(feedback.Render(), 0); });
   // The trail's alpha byte is 250 from the delay 0.98, and stage 0 squares
   // it: the history covers the input at (250/255)^2, i.e. 245 of 255.
-  EXPECT_TRUE(NearRGB(Pixel(m_Picture.m_pTarget, 100, 100), 0xF50000, 2)) << std::hex << Pixel(m_Picture.m_pTarget, 100, 100);
+  EXPECT_TRUE(NearRGB(Pixel(m_Picture.m_pTarget, 100, 100), 0xF50000, 2))
+      << std::hex << Pixel(m_Picture.m_pTarget, 100, 100);
   EXPECT_TRUE(NearRGB(Pixel(m_Picture.m_pTarget, 300, 100), 0x0000F5, 2));
   // Only the top-left 512 x 512 pixels get the trail.
   EXPECT_TRUE(NearRGB(Pixel(m_Picture.m_pTarget, 600, 100), 0x000000, 0));
@@ -90,7 +91,8 @@ TEST_F(ScreenEffectsTest, FeedbackZoomSamplesTheInsetWindow) {
   Frame([&] { feedback.Render(); });
   // x = 100 samples u = 0.25 + 0.5 * 100.5 / 512 = 0.35 of the history: blue,
   // where the plain trail would show red.
-  EXPECT_TRUE(NearRGB(Pixel(m_Picture.m_pTarget, 100, 100), 0x0000F5, 2)) << std::hex << Pixel(m_Picture.m_pTarget, 100, 100);
+  EXPECT_TRUE(NearRGB(Pixel(m_Picture.m_pTarget, 100, 100), 0x0000F5, 2))
+      << std::hex << Pixel(m_Picture.m_pTarget, 100, 100);
 }
 
 TEST_F(ScreenEffectsTest, FeedbackDelayOnlyChangesTheChosenQuad) {
@@ -125,8 +127,9 @@ TEST_F(ScreenEffectsTest, FeedbackWithoutInputPictureDrawsNothing) {
   feedback.SetInput(back);
   EXPECT_EQ(feedback.Render(), E_FAIL);
   qvcommon::QVCloseErrorLog();
-  EXPECT_NE(qvtest::ReadText("DizizeDa.log").find("===CFEEDBACK=== : Input was not sent or it has no texture attatched..."),
-            std::string::npos);
+  EXPECT_NE(
+      qvtest::ReadText("DizizeDa.log").find("===CFEEDBACK=== : Input was not sent or it has no texture attatched..."),
+      std::string::npos);
 }
 
 // White input over black, the passes blended one over another: what remains
@@ -196,10 +199,12 @@ TEST_F(ScreenEffectsTest, InverterLeavesStageOneInvertingLaterDraws) {
   EXPECT_TRUE(NearRGB(BackPixel(400, 300), 0xF0F0F0, 2));
   // After the inverter, stage 1 still takes the complement of the blur's
   // colour: white turns black.
-  Frame([&] {
-    inverter.Render();
-    blur.Render();
-  }, 0xFF808080);
+  Frame(
+      [&] {
+        inverter.Render();
+        blur.Render();
+      },
+      0xFF808080);
   EXPECT_TRUE(NearRGB(BackPixel(400, 300), 0x000000, 10)) << std::hex << BackPixel(400, 300);
 }
 

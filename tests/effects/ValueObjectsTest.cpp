@@ -1,11 +1,11 @@
 // Script objects of the plasma and the value modulators, driven by scripts.
+#include "qvcommon/PerlinNoise.h"
 #include "qvdemo/objects/effects/PlasmaScriptObject.h"
 #include "qvdemo/objects/images/ImageScriptObject.h"
 #include "qvdemo/objects/values/GammaRampScriptObject.h"
 #include "qvdemo/objects/values/NoiseScriptObject.h"
 #include "qvdemo/objects/values/Perlin1DScriptObject.h"
 #include "qvdemo/script/ScriptRegistry.h"
-#include "qvcommon/PerlinNoise.h"
 #include "qvengine/core/GammaRamp.h"
 #include "tests/effects/ScriptFixture.h"
 

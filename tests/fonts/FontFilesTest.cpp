@@ -45,8 +45,11 @@ TEST(QVFFile, SizesThatDisagreeWithTheLengthAreRefused) {
     const char* what;
     size_t length;
     uint32_t size;
-  } cases[] = {{"header cut", 1000, 4}, {"texels cut by a byte", good.size() - 1, 4}, {"size 0", good.size(), 0},
-               {"size larger than the texels", good.size(), 5}, {"absurd size", good.size(), 0xFFFFFFFF}};
+  } cases[] = {{"header cut", 1000, 4},
+               {"texels cut by a byte", good.size() - 1, 4},
+               {"size 0", good.size(), 0},
+               {"size larger than the texels", good.size(), 5},
+               {"absurd size", good.size(), 0xFFFFFFFF}};
   for (auto& c : cases) {
     std::vector<uint8_t> bytes = good;
     std::memcpy(bytes.data(), &c.size, 4);

@@ -29,7 +29,9 @@ TEST(FontObject, RegistersItsFunctionsAndMembersInOrder) {
     int id, layer;
     std::vector<std::string> functions, members;
   } cases[] = {
-      {"font", 9, 150,
+      {"font",
+       9,
+       150,
        {"loadqvf", "loadttf", "loadeffect", "clear", "use", "print", "create", "fill", "fadeout"},
        {"typenr", "id", "layer", "flags", "x", "y"}},
   };
@@ -48,13 +50,14 @@ TEST(FontObject, RegistersItsFunctionsAndMembersInOrder) {
   const _sScriptFunction* pFade = pFont->FindFunction("fadeout");
   ASSERT_NE(pFade, nullptr);
   std::string strGrammar;
-  for (const _sGrammarToken& t : pFade->vGrammar) strGrammar += t.bPlaceholder ? " <arg>" : std::string(" ") + t.szKeyword;
+  for (const _sGrammarToken& t : pFade->vGrammar)
+    strGrammar += t.bPlaceholder ? " <arg>" : std::string(" ") + t.szKeyword;
   EXPECT_EQ(strGrammar, " from effect <arg> to effect <arg> for <arg> ms");
 }
 
 // A script compiled and run once, its timeline then played frame by frame.
 class FontScript : public CoreTest {
-protected:
+ protected:
   void SetUp() override {
     CoreTest::SetUp();
     ASSERT_EQ(qvengine::QVInitEngine(), 0);

@@ -67,7 +67,7 @@ SFontEffectFile StaggerEffect(int iFlags) {
 }
 
 class FontRenderer : public CoreTest {
-protected:
+ protected:
   void SetUp() override {
     CoreTest::SetUp();
     ASSERT_EQ(qvengine::QVInitEngine(), 0);
@@ -110,7 +110,8 @@ TEST_F(FontRenderer, DrawTextPlacesEachGlyphsTexelsAndBreaksLinesBackToTheStart)
   std::vector<DWORD> pixels = Frame([&] { font.DrawText(10, 10, 0xFFFFFFFF, "AB\nD"); });
 
   int iLine = static_cast<int>(atlas.m_uHeight);
-  int iWidthA = static_cast<int>(std::lround((atlas.m_afGlyphs['A' - 32][2] - atlas.m_afGlyphs['A' - 32][0]) * atlas.m_uSize));
+  int iWidthA =
+      static_cast<int>(std::lround((atlas.m_afGlyphs['A' - 32][2] - atlas.m_afGlyphs['A' - 32][0]) * atlas.m_uSize));
   struct {
     char ch;
     int x, y;
@@ -137,7 +138,13 @@ TEST_F(FontRenderer, TextExtentCountsLinesAndTheWidestLine) {
   struct {
     const char* text;
     LONG cx, cy;
-  } cases[] = {{"", 0, 8}, {"AB\nD", 8, 16}, {"A\nBCD\n", 12, 24}, {"A\x01\xff" "B", 8, 8}, {"A B", 12, 8}};
+  } cases[] = {{"", 0, 8},
+               {"AB\nD", 8, 16},
+               {"A\nBCD\n", 12, 24},
+               {"A\x01\xff"
+                "B",
+                8, 8},
+               {"A B", 12, 8}};
   for (auto& c : cases) {
     SIZE size;
     ASSERT_EQ(font.GetTextExtent(c.text, &size), S_OK);
@@ -152,7 +159,11 @@ TEST_F(FontRenderer, TextExtentCountsLinesAndTheWidestLine) {
 TEST_F(FontRenderer, SpacesAdvanceThePenWithoutDrawing) {
   // Opaque space texels would show any triangles a space drew.
   CFontRenderer& font = BlockFont();
-  std::vector<DWORD> pixels = Frame([&] { font.DrawText(10, 10, 0xFFFF0000, "A A\x01" "A"); });
+  std::vector<DWORD> pixels = Frame([&] {
+    font.DrawText(10, 10, 0xFFFF0000,
+                  "A A\x01"
+                  "A");
+  });
   const int kExpected[] = {0xFF0000, 0x000000, 0xFF0000, 0xFF0000, 0x000000};  // A, space, A, A, after
   for (int k = 0; k < 5; ++k) EXPECT_TRUE(NearRGB(At(pixels, 10 + 4 * k + 2, 14), kExpected[k], 0)) << k;
 }
@@ -195,8 +206,8 @@ TEST_F(FontRenderer, DefaultEffectPrintsOpaqueWhiteRowsFontHeightApart) {
   struct {
     int x, y;
     DWORD color;
-  } probes[] = {{81, 61, 0xFFFFFF}, {86, 67, 0xFFFFFF}, {89, 61, 0},  {81, 69, 0},
-                {81, 77, 0xFFFFFF}, {84, 78, 0},        {79, 61, 0},  {81, 59, 0}};
+  } probes[] = {{81, 61, 0xFFFFFF}, {86, 67, 0xFFFFFF}, {89, 61, 0}, {81, 69, 0},
+                {81, 77, 0xFFFFFF}, {84, 78, 0},        {79, 61, 0}, {81, 59, 0}};
   for (auto& p : probes) EXPECT_TRUE(NearRGB(At(pixels, p.x, p.y), p.color, 0)) << p.x << "," << p.y;
 }
 

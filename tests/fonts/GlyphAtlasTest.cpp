@@ -56,8 +56,8 @@ TEST(GlyphAtlas, GlyphTableMatchesTheFaceAndTheTexels) {
     ASSERT_EQ(QVRasteriseGlyphAtlas(c.face, c.height, c.flags, 1.0f, atlas), S_OK);
 
     HDC hDC = CreateCompatibleDC(nullptr);
-    HFONT hFont = CreateFontA(-MulDiv(c.height, 96, 72), 0, 0, 0, (c.flags & 1) ? FW_BOLD : FW_NORMAL, c.flags & 2,
-                              0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, VARIABLE_PITCH, c.face);
+    HFONT hFont = CreateFontA(-MulDiv(c.height, 96, 72), 0, 0, 0, (c.flags & 1) ? FW_BOLD : FW_NORMAL, c.flags & 2, 0,
+                              0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, VARIABLE_PITCH, c.face);
     SelectObject(hDC, hFont);
     std::vector<int> owner(atlas.m_texels.size(), -1);
     for (int i = 0; i < 95; ++i) {

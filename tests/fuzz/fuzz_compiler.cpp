@@ -7,19 +7,18 @@
 #include <cstdint>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
-{
-    std::vector<unsigned char> vProgram;
-    {
-        CCompiler compiler(nullptr);
-        compiler.SetSource(reinterpret_cast<const char*>(pData), static_cast<int>(nSize));
-        if (compiler.Compile() == 0)
-            vProgram.assign(compiler.GetProgram(), compiler.GetProgram() + compiler.GetProgramSize());
-        qvcommon::QVResetLastError();
-    }
-    if (!vProgram.empty())
-        RunAndReplay(vProgram);
-    else
-        FreeParamBlocks();
-    return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+  std::vector<unsigned char> vProgram;
+  {
+    CCompiler compiler(nullptr);
+    compiler.SetSource(reinterpret_cast<const char*>(pData), static_cast<int>(nSize));
+    if (compiler.Compile() == 0)
+      vProgram.assign(compiler.GetProgram(), compiler.GetProgram() + compiler.GetProgramSize());
+    qvcommon::QVResetLastError();
+  }
+  if (!vProgram.empty())
+    RunAndReplay(vProgram);
+  else
+    FreeParamBlocks();
+  return 0;
 }

@@ -24,7 +24,8 @@ struct SCanvas {
   uint32_t* m_pPixels = nullptr;
   int m_iWidth = 0, m_iHeight = 0;
 
-  SCanvas(int iWidth, int iHeight, HFONT hFont, bool bTopDown = true) : m_hFont(hFont), m_iWidth(iWidth), m_iHeight(iHeight) {
+  SCanvas(int iWidth, int iHeight, HFONT hFont, bool bTopDown = true)
+      : m_hFont(hFont), m_iWidth(iWidth), m_iHeight(iHeight) {
     m_hDC = CreateCompatibleDC(nullptr);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -68,8 +69,8 @@ struct SCanvas {
 TEST(Gdi, MulDivRoundsHalfAwayFromZeroAndRefusesZeroDivisor) {
   struct {
     int a, b, c, result;
-  } cases[] = {{12, 96, 72, 16}, {10, 96, 72, 13}, {40, 96, 72, 53}, {-7, 1, 2, -4}, {7, 1, -2, -4},
-               {5, 1, 2, 3},     {3, 1, 0, -1},    {1 << 30, 4, 2, -1}};
+  } cases[] = {{12, 96, 72, 16}, {10, 96, 72, 13}, {40, 96, 72, 53}, {-7, 1, 2, -4},
+               {7, 1, -2, -4},   {5, 1, 2, 3},     {3, 1, 0, -1},    {1 << 30, 4, 2, -1}};
   for (auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << "*" << c.b << "/" << c.c;
 }
 
@@ -206,7 +207,7 @@ TEST(Gdi, ObjectsDeletedWhileSelectedLiveUntilReleased) {
   EXPECT_TRUE(DeleteObject(hFirst));
   SIZE size;
   EXPECT_TRUE(GetTextExtentPoint32A(hDC, "x", 1, &size));  // still selected, still usable
-  SelectObject(hDC, hSecond);                             // releases and frees the first
+  SelectObject(hDC, hSecond);                              // releases and frees the first
   EXPECT_FALSE(DeleteObject(hFirst));
   EXPECT_EQ(SelectObject(hDC, reinterpret_cast<HGDIOBJ>(hDC)), HGDI_ERROR);
   EXPECT_TRUE(DeleteDC(hDC));

@@ -20,8 +20,8 @@ TEST_F(DemoClockTest, PositionBecomesTruncatedMillisecondsAndFailuresZero) {
     int ms;
   } const steps[] = {
       {0, 0},
-      {40, 0},         // 0.9 ms
-      {44131, 1000},   // 1.0007 s
+      {40, 0},                // 0.9 ms
+      {44131, 1000},          // 1.0007 s
       {44100 + 40000, 1000},  // the stream has ended at 1 s and stays there
   };
   DWORD done = 0;

@@ -110,8 +110,8 @@ TEST_F(TuneTest, ContinueAtMovesTheClock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
-    ASSERT_EQ(Run(std::string("object Tune is tune\nTune.load \"") + c.file +
-                  "\"\nTune.play\nTune.continue at ms " + std::to_string(c.ms) + "\n"),
+    ASSERT_EQ(Run(std::string("object Tune is tune\nTune.load \"") + c.file + "\"\nTune.play\nTune.continue at ms " +
+                  std::to_string(c.ms) + "\n"),
               QV_OK);
     Frame(0);
     EXPECT_NEAR(g_iDemoTime, c.demotime, 1);

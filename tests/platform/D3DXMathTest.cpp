@@ -113,8 +113,8 @@ TEST(D3DXMath, SlerpTakesTheShorterArc) {
 }
 
 TEST(D3DXMath, RotationMatrixAndQuaternionRoundTrip) {
-  D3DXQUATERNION cases[] = {Axis(1, 2, 3, 0.7f), Axis(0, 1, 0, 3.0f), Axis(1, 0, 0, -2.9f),
-                            Axis(0, 0, 1, 3.1f), D3DXQUATERNION(0, 0, 0, 1)};
+  D3DXQUATERNION cases[] = {Axis(1, 2, 3, 0.7f), Axis(0, 1, 0, 3.0f), Axis(1, 0, 0, -2.9f), Axis(0, 0, 1, 3.1f),
+                            D3DXQUATERNION(0, 0, 0, 1)};
   for (const auto& q : cases) {
     D3DXMATRIX m;
     D3DXMatrixRotationQuaternion(&m, &q);

@@ -11,9 +11,9 @@ TEST(Dialog, WithoutADisplayTheTextGoesToStandardErrorAndTheCallReturns) {
     const char* driver;
     const char* noDialog;
   } cases[] = {
-      {nullptr, nullptr, nullptr},      // no display at all
-      {":99", "offscreen", nullptr},    // SDL told to run headless
-      {":99", nullptr, "1"},            // told not to ask anyone
+      {nullptr, nullptr, nullptr},    // no display at all
+      {":99", "offscreen", nullptr},  // SDL told to run headless
+      {":99", nullptr, "1"},          // told not to ask anyone
   };
   for (const auto& c : cases) {
     auto set = [](const char* name, const char* value) {

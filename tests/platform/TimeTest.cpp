@@ -26,8 +26,8 @@ TEST(Time, TimeStampFrequencyIsMeasuredOnceInAFewMilliseconds) {
   ULONGLONG first = QVGetTimeStampFrequency();
   auto spent = std::chrono::steady_clock::now() - begin;
   EXPECT_LT(spent, std::chrono::milliseconds(100));
-  EXPECT_GT(first, 100000000ull);     // above 100 MHz
-  EXPECT_LT(first, 10000000000ull);   // below 10 GHz
+  EXPECT_GT(first, 100000000ull);    // above 100 MHz
+  EXPECT_LT(first, 10000000000ull);  // below 10 GHz
   EXPECT_EQ(QVGetTimeStampFrequency(), first);
   // The counter advances at that rate.
   QVSerializeInstructions();

@@ -1,12 +1,12 @@
 // The player headless: start-up with and without a script, the console driven
 // by posted window messages, "start" and "quit", the loading screen, and
 // capture with its stepped clock.
+#include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/shell/Capture.h"
 #include "qvdemo/shell/Console.h"
 #include "qvdemo/shell/LoadingScreen.h"
 #include "qvdemo/shell/Player.h"
 #include "tools/qvsong/Song.h"
-#include "qvdemo/script/ScriptRegistry.h"
 
 #include "platform/window/winuser.h"
 #include "qvcommon/QVCommon.h"
@@ -17,13 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <unistd.h>
 
 using namespace qvdemo;
 namespace fs = std::filesystem;
@@ -59,8 +59,8 @@ class Player : public ::testing::Test {
  protected:
   void SetUp() override {
     m_Old = fs::current_path();
-    m_Dir = fs::temp_directory_path() /
-            ("qvplayer-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_Dir = fs::temp_directory_path() / ("qvplayer-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_Dir);
     fs::create_directories(m_Dir);
     fs::current_path(m_Dir);
@@ -174,8 +174,8 @@ TEST_F(Player, QuitEndsTheLoopBeforeTheNextPassRenders) {
     const char* pcTiming;
     int nFrames;
   } aCases[] = {
-      {"", 0},                // at once, while loading: no frame at all
-      {"at ms 1000\n", 11},   // the pass at 1000 ms runs the event, the next one stops
+      {"", 0},               // at once, while loading: no frame at all
+      {"at ms 1000\n", 11},  // the pass at 1000 ms runs the event, the next one stops
       {"at ms 1050\n", 12},
   };
   for (const auto& c : aCases) {
@@ -344,7 +344,8 @@ TEST(PlayerProgram, CapturesFromTheCommandLineAndExplainsItsOptions) {
   fs::create_directories(dir / "demo");
   for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
     fs::copy_file(e.path(), dir / "demo" / e.path().filename());
-  std::string cmd = "cd " + dir.string() + " && " QV_BIN_DIR "/qvdemo --capture out --fps 5 --until 400 demo >/dev/null";
+  std::string cmd =
+      "cd " + dir.string() + " && " QV_BIN_DIR "/qvdemo --capture out --fps 5 --until 400 demo >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   // the output folder is taken from where the command was given
   EXPECT_TRUE(fs::exists(dir / "out/frame-000002.png"));

@@ -25,8 +25,7 @@ TEST(ErrorCodes, FormatMessageGivesTheTextOfEachCode) {
       {18, "An unkown error has occurred."},
       {-1, "An unkown error has occurred."},
   };
-  for (const auto& c : cases)
-    EXPECT_STREQ(QVFormatMessage((eQVErrorCode)c.code), c.text) << c.code;
+  for (const auto& c : cases) EXPECT_STREQ(QVFormatMessage((eQVErrorCode)c.code), c.text) << c.code;
 }
 
 TEST(ErrorCodes, LastErrorAndItsInformationAreSetAndResetApart) {

@@ -92,7 +92,7 @@ TEST_F(EventManagerTest, StopsEndTheirStartOrAreDropped) {
   m_manager.EventStop((unsigned short)early, 100);  // before its start: dropped
   int never = Start(1, 300, "never");
   m_manager.EventStop((unsigned short)never, 300);  // same time, added after: never runs
-  m_manager.EventStop(65000, 50);                  // no such record: dropped
+  m_manager.EventStop(65000, 50);                   // no such record: dropped
   m_manager.Finalize();
   EXPECT_EQ(m_manager.GetEventCount(), 5u);
   EXPECT_EQ(Frame(50), "ended");
@@ -197,8 +197,7 @@ class CLiteralTimeline {
 
   void Finalize() {
     std::vector<SRecord> sorted = m_records;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const SRecord& a, const SRecord& b) { return a.time < b.time; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const SRecord& a, const SRecord& b) { return a.time < b.time; });
     m_nodes.assign(1, SNode{-1, -1, -1});
     m_first = 0;
     m_records.clear();
@@ -213,9 +212,7 @@ class CLiteralTimeline {
         int e = m_first;
         while (e != 0) {
           const SRecord& other = Rec(e);
-          if (r.layer < other.layer &&
-              (other.type == QV_EVENT_START || other.time == r.time))
-            break;
+          if (r.layer < other.layer && (other.type == QV_EVENT_START || other.time == r.time)) break;
           e = m_nodes[e].next;
         }
         m_nodes.push_back({(int)m_records.size(), -1, -1});

@@ -37,8 +37,8 @@ TEST(InterpolateLinear, FloatBetweenAndBeyondKeysInAnyOrder) {
   struct {
     int time;
     float value;
-  } cases[] = {{25, 2.5f}, {75, 7.5f}, {25, 2.5f},  {150, 5.0f}, {100, 10.0f},
-               {0, 0.0f},  {-50, -5.0f}, {250, -5.0f}, {199, 0.1f},  {50, 5.0f}};
+  } cases[] = {{25, 2.5f}, {75, 7.5f},   {25, 2.5f},   {150, 5.0f}, {100, 10.0f},
+               {0, 0.0f},  {-50, -5.0f}, {250, -5.0f}, {199, 0.1f}, {50, 5.0f}};
   for (const auto& c : cases) EXPECT_NEAR((At<CInterpolateLinear<float>, float>(f, c.time)), c.value, 1e-5f) << c.time;
 }
 
@@ -123,13 +123,13 @@ TEST(InterpolateOverhauser, ParabolasThroughNeighbouringKeys) {
     int time;
     float value;
   } cases[] = {
-      {5, 7.5f},                              // A
-      {10, 10.0f},                            // at a key
-      {12, (8 * 9.6f + 2 * 6.4f) / 10},       // blend of A = 9.6 and B = 6.4
-      {15, (5 * 7.5f + 5 * 2.5f) / 10},       // blend of A = 7.5 and B = 2.5
-      {25, 2.5f},                             // B
-      {40, 40.0f},                            // beyond the last key: B goes on
-      {-5, -12.5f},                           // before the first key: A goes on
+      {5, 7.5f},                         // A
+      {10, 10.0f},                       // at a key
+      {12, (8 * 9.6f + 2 * 6.4f) / 10},  // blend of A = 9.6 and B = 6.4
+      {15, (5 * 7.5f + 5 * 2.5f) / 10},  // blend of A = 7.5 and B = 2.5
+      {25, 2.5f},                        // B
+      {40, 40.0f},                       // beyond the last key: B goes on
+      {-5, -12.5f},                      // before the first key: A goes on
   };
   for (const auto& c : cases)
     EXPECT_NEAR((At<CInterpolateOverhauser<float>, float>(f, c.time)), c.value, 1e-5f) << c.time;
@@ -212,7 +212,8 @@ TEST(InterpolateTCB, VectorAndQuaternionTracksMeetTheirKeys) {
     D3DXVECTOR3 at = At<CInterpolateTCB<D3DXVECTOR3>, D3DXVECTOR3>(v, k * 100);
     EXPECT_NEAR(at.x, (float)k, 1e-5f);
     EXPECT_NEAR(at.y, (float)(k * k), 1e-5f);
-    D3DXQUATERNION r = At<CInterpolateTCB<D3DXQUATERNION>, D3DXQUATERNION>(q, k * 100), e = AxisAngle(0, 0, 1, 0.3f * k);
+    D3DXQUATERNION r = At<CInterpolateTCB<D3DXQUATERNION>, D3DXQUATERNION>(q, k * 100),
+                   e = AxisAngle(0, 0, 1, 0.3f * k);
     EXPECT_NEAR(r.z, e.z, 1e-5f);
     EXPECT_NEAR(r.w, e.w, 1e-5f);
   }

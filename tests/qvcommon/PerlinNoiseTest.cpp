@@ -48,11 +48,10 @@ TEST(CardinalInterpolation, SegmentBetweenItsNeighbours) {
   struct {
     float time, tension, expected;
   } cases[] = {
-      {150, 0, 1.125f},  // neighbours at 0 pull the middle up
-      {100, 0, 0.0f},    // at the start: the neighbour before
-      {200, 0, 0.0f},    // at the end: the neighbour after
-      {50, 0, 0.0f},
-      {150, 1, 1.0f},  // tension 1: no tangents, a flat segment
+      {150, 0, 1.125f},                  // neighbours at 0 pull the middle up
+      {100, 0, 0.0f},                    // at the start: the neighbour before
+      {200, 0, 0.0f},                    // at the end: the neighbour after
+      {50, 0, 0.0f},    {150, 1, 1.0f},  // tension 1: no tangents, a flat segment
   };
   for (const auto& c : cases)
     EXPECT_FLOAT_EQ(GetCardinalInterpolatedValue(0, 100, 1, 200, 1, 0, c.time, c.tension), c.expected)

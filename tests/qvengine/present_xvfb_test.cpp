@@ -53,7 +53,6 @@ TEST(PresentToWindow, TheScreenShowsThePresentedFrame) {
   }
   ASSERT_FALSE(shot.empty()) << "no screenshot (ImageMagick's import)";
 
-
   // The frame's two halves, found wherever the server placed the window.
   long redX = 0, red = 0, greenX = 0, green = 0;
   for (int y = 0; y < kScreenH; ++y)

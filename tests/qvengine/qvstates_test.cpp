@@ -77,8 +77,8 @@ TEST_F(StateCache, ZeroValuedStageDefaultsNeverReachTheDevice) {
   EXPECT_EQ(m_rec.Count('T', 0, D3DTSS_COLOROP), 1);
   EXPECT_EQ(m_rec.Count('T', 0, D3DTSS_COLORARG1), 1);
   EXPECT_EQ(m_rec.Count('T', 0, D3DTSS_ALPHAOP), 1);
-  for (D3DTEXTURESTAGESTATETYPE zero : {D3DTSS_COLORARG2, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX,
-                                        D3DTSS_TEXTURETRANSFORMFLAGS})
+  for (D3DTEXTURESTAGESTATETYPE zero :
+       {D3DTSS_COLORARG2, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS})
     EXPECT_EQ(m_rec.Count('T', 0, zero), 0) << zero;
   // So stage 0 keeps taking its alpha from the texture.
   EXPECT_EQ(DeviceStage(0, D3DTSS_ALPHAARG1), static_cast<DWORD>(D3DTA_TEXTURE));
@@ -151,14 +151,16 @@ TEST_F(StateCache, DepthFollowsTheTargetAtTheNextDraw) {
 
 TEST_F(StateCache, StreamsAreBoundOnChangeAndAgainAfterUserMemoryDraws) {
   QVSetDefaultStates();
-  IDirect3DVertexBuffer9* vb = QVCreateVertexBuffer(4 * sizeof(ColorVertex), D3DUSAGE_WRITEONLY, kColorFVF,
-                                                    D3DPOOL_MANAGED);
-  IDirect3DIndexBuffer9* ib = QVCreateIndexBuffer(6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                                  D3DPOOL_MANAGED);
+  IDirect3DVertexBuffer9* vb =
+      QVCreateVertexBuffer(4 * sizeof(ColorVertex), D3DUSAGE_WRITEONLY, kColorFVF, D3DPOOL_MANAGED);
+  IDirect3DIndexBuffer9* ib =
+      QVCreateIndexBuffer(6 * sizeof(WORD), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED);
   ASSERT_TRUE(vb && ib);
   void* data = nullptr;
   ASSERT_EQ(vb->Lock(0, 0, &data, 0), S_OK);
-  const ColorVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF}, {8, 0, 0.5f, 1, 0xFFFFFFFF}, {0, 8, 0.5f, 1, 0xFFFFFFFF},
+  const ColorVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF},
+                            {8, 0, 0.5f, 1, 0xFFFFFFFF},
+                            {0, 8, 0.5f, 1, 0xFFFFFFFF},
                             {8, 8, 0.5f, 1, 0xFFFFFFFF}};
   std::memcpy(data, v, sizeof(v));
   vb->Unlock();

@@ -4,243 +4,232 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 using namespace qvdemo;
 
-namespace
-{
-	enum : unsigned
-	{
-		TAB = 0x09, PRIOR = 0x21, NEXT = 0x22, END = 0x23, HOME = 0x24, LEFT = 0x25, UP = 0x26,
-		RIGHT = 0x27, DOWN = 0x28, DEL = 0x2E, F1 = 0x70, F2 = 0x71, F5 = 0x74,
-		BACKSPACE = 8, RETURN = 13,
-	};
+namespace {
+enum : unsigned {
+  TAB = 0x09,
+  PRIOR = 0x21,
+  NEXT = 0x22,
+  END = 0x23,
+  HOME = 0x24,
+  LEFT = 0x25,
+  UP = 0x26,
+  RIGHT = 0x27,
+  DOWN = 0x28,
+  DEL = 0x2E,
+  F1 = 0x70,
+  F2 = 0x71,
+  F5 = 0x74,
+  BACKSPACE = 8,
+  RETURN = 13,
+};
 
-	void Type(CConsoleText& c, const std::string& str)
-	{
-		for (char ch : str)
-			c.OnChar(static_cast<unsigned char>(ch));
-	}
-
-	std::string ReadFile(const char* pcName)
-	{
-		std::ifstream in(pcName, std::ios::binary);
-		std::stringstream s;
-		s << in.rdbuf();
-		return s.str();
-	}
-
-	// Each test runs in a fresh folder: the console reads and writes
-	// "datascript.q3" and the error log in the working directory.
-	class ConsoleText : public ::testing::Test
-	{
-	protected:
-		void SetUp() override
-		{
-			m_Old = std::filesystem::current_path();
-			m_Dir = std::filesystem::temp_directory_path() / ("qvconsole-" + std::to_string(getpid()) + "-" +
-																 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-			std::filesystem::remove_all(m_Dir);
-			std::filesystem::create_directories(m_Dir);
-			std::filesystem::current_path(m_Dir);
-		}
-		void TearDown() override
-		{
-			std::filesystem::current_path(m_Old);
-			std::filesystem::remove_all(m_Dir);
-		}
-		void Write(const std::string& strText)
-		{
-			std::ofstream("datascript.q3", std::ios::binary) << strText;
-		}
-		std::filesystem::path m_Old, m_Dir;
-	};
+void Type(CConsoleText& c, const std::string& str) {
+  for (char ch : str) c.OnChar(static_cast<unsigned char>(ch));
 }
 
-TEST_F(ConsoleText, TypingWorksOnlyWhileShownAndStopsAt119Characters)
-{
-	CConsoleText c;
-	Type(c, "ignored");
-	EXPECT_EQ(c.GetLines()[24], "");
-	c.OnKeyDown(TAB);
-	ASSERT_TRUE(c.IsShown());
-	EXPECT_EQ(c.GetMessages().back(), "Q3 runtime interpreter v0.02a");
-	Type(c, std::string(125, 'a'));
-	EXPECT_EQ(c.GetLines()[24], std::string(119, 'a'));
-	EXPECT_EQ(c.GetCursorColumn(), 119);
-	c.OnChar(BACKSPACE);
-	Type(c, "\x01\x1b");	// not printable: ignored
-	EXPECT_EQ(c.GetLines()[24].size(), 118u);
-	c.OnKeyDown(HOME);	// an editor key: nothing in command mode
-	EXPECT_EQ(c.GetCursorColumn(), 118);
+std::string ReadFile(const char* pcName) {
+  std::ifstream in(pcName, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
-TEST_F(ConsoleText, EnterTurnsTheLineIntoHistoryAndHandsItOutOnce)
-{
-	CConsoleText c;
-	c.OnKeyDown(TAB);
-	Type(c, "print hello\r");
-	ASSERT_EQ(c.GetLines().size(), 25u);
-	EXPECT_EQ(c.GetLines()[23], "Quorsole:> print hello");
-	EXPECT_EQ(c.GetLines()[24], "");
-	EXPECT_EQ(c.GetCurrentLine(), 24);
-	std::string strCommand;
-	ASSERT_TRUE(c.TakeCommand(strCommand));
-	EXPECT_EQ(strCommand, "print hello");
-	EXPECT_FALSE(c.TakeCommand(strCommand));
-	// an empty line is entered too; a full line's history stays within a line
-	c.OnChar(RETURN);
-	ASSERT_TRUE(c.TakeCommand(strCommand));
-	EXPECT_EQ(strCommand, "");
-	Type(c, std::string(119, 'b') + "\r");
-	EXPECT_EQ(c.GetLines()[23].size(), 119u);
-	ASSERT_TRUE(c.TakeCommand(strCommand));
-	EXPECT_EQ(strCommand.size(), 119u);
+// Each test runs in a fresh folder: the console reads and writes
+// "datascript.q3" and the error log in the working directory.
+class ConsoleText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Old = std::filesystem::current_path();
+    m_Dir = std::filesystem::temp_directory_path() / ("qvconsole-" + std::to_string(getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(m_Dir);
+    std::filesystem::create_directories(m_Dir);
+    std::filesystem::current_path(m_Dir);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(m_Old);
+    std::filesystem::remove_all(m_Dir);
+  }
+  void Write(const std::string& strText) { std::ofstream("datascript.q3", std::ios::binary) << strText; }
+  std::filesystem::path m_Old, m_Dir;
+};
+}  // namespace
+
+TEST_F(ConsoleText, TypingWorksOnlyWhileShownAndStopsAt119Characters) {
+  CConsoleText c;
+  Type(c, "ignored");
+  EXPECT_EQ(c.GetLines()[24], "");
+  c.OnKeyDown(TAB);
+  ASSERT_TRUE(c.IsShown());
+  EXPECT_EQ(c.GetMessages().back(), "Q3 runtime interpreter v0.02a");
+  Type(c, std::string(125, 'a'));
+  EXPECT_EQ(c.GetLines()[24], std::string(119, 'a'));
+  EXPECT_EQ(c.GetCursorColumn(), 119);
+  c.OnChar(BACKSPACE);
+  Type(c, "\x01\x1b");  // not printable: ignored
+  EXPECT_EQ(c.GetLines()[24].size(), 118u);
+  c.OnKeyDown(HOME);  // an editor key: nothing in command mode
+  EXPECT_EQ(c.GetCursorColumn(), 118);
 }
 
-TEST_F(ConsoleText, MessagesScrollAndLongOnesTakeSeveralLines)
-{
-	CConsoleText c;
-	ASSERT_EQ(c.GetMessages().size(), 5u);
-	c.Print("one");
-	EXPECT_EQ(c.GetMessages().size(), 5u);
-	c.Print((std::string(119, 'x') + "yz\nsecond").c_str());
-	ASSERT_EQ(c.GetMessages().size(), 7u);
-	EXPECT_EQ(c.GetMessages()[3], "one");
-	EXPECT_EQ(c.GetMessages()[4], std::string(119, 'x'));
-	EXPECT_EQ(c.GetMessages()[5], "yz");
-	EXPECT_EQ(c.GetMessages()[6], "second");
+TEST_F(ConsoleText, EnterTurnsTheLineIntoHistoryAndHandsItOutOnce) {
+  CConsoleText c;
+  c.OnKeyDown(TAB);
+  Type(c, "print hello\r");
+  ASSERT_EQ(c.GetLines().size(), 25u);
+  EXPECT_EQ(c.GetLines()[23], "Quorsole:> print hello");
+  EXPECT_EQ(c.GetLines()[24], "");
+  EXPECT_EQ(c.GetCurrentLine(), 24);
+  std::string strCommand;
+  ASSERT_TRUE(c.TakeCommand(strCommand));
+  EXPECT_EQ(strCommand, "print hello");
+  EXPECT_FALSE(c.TakeCommand(strCommand));
+  // an empty line is entered too; a full line's history stays within a line
+  c.OnChar(RETURN);
+  ASSERT_TRUE(c.TakeCommand(strCommand));
+  EXPECT_EQ(strCommand, "");
+  Type(c, std::string(119, 'b') + "\r");
+  EXPECT_EQ(c.GetLines()[23].size(), 119u);
+  ASSERT_TRUE(c.TakeCommand(strCommand));
+  EXPECT_EQ(strCommand.size(), 119u);
 }
 
-TEST_F(ConsoleText, F2OnEmptyLinesWrites24LineFeedsAndF1ReadsTheFileBack)
-{
-	CConsoleText c;
-	c.OnKeyDown(F1);	// no file yet: editor mode with the text unchanged
-	EXPECT_TRUE(c.IsEditor());
-	EXPECT_EQ(c.GetMessages().back(), "ERROR: Couldn't open file 'datascript.q3' for reading!");
-	c.OnKeyDown(F2);
-	EXPECT_EQ(c.GetMessages().back(), "Wrote to file 'datascript.q3'.");
-	EXPECT_EQ(ReadFile("datascript.q3"), std::string(24, '\n'));
-
-	Write("demo a\r\n\n\nprint\thello\nlast");
-	c.OnKeyDown(F1);
-	EXPECT_FALSE(c.IsEditor());
-	EXPECT_EQ(c.GetMessages().back(), "Switching to commandprompt mode..");
-	c.OnKeyDown(F1);
-	EXPECT_EQ(c.GetMessages().back(), "Successfully read in file 'datascript.q3'.");
-	// blank lines collapse, carriage returns go, a tab becomes a blank
-	EXPECT_EQ(c.GetLines(), (std::vector<std::string>{"demo a", "print hello", "last"}));
-	EXPECT_EQ(c.GetCurrentLine(), 0);
-	EXPECT_EQ(c.GetCursorRow(), 0);
+TEST_F(ConsoleText, MessagesScrollAndLongOnesTakeSeveralLines) {
+  CConsoleText c;
+  ASSERT_EQ(c.GetMessages().size(), 5u);
+  c.Print("one");
+  EXPECT_EQ(c.GetMessages().size(), 5u);
+  c.Print((std::string(119, 'x') + "yz\nsecond").c_str());
+  ASSERT_EQ(c.GetMessages().size(), 7u);
+  EXPECT_EQ(c.GetMessages()[3], "one");
+  EXPECT_EQ(c.GetMessages()[4], std::string(119, 'x'));
+  EXPECT_EQ(c.GetMessages()[5], "yz");
+  EXPECT_EQ(c.GetMessages()[6], "second");
 }
 
-TEST_F(ConsoleText, LongLinesAreCroppedAtABlankOrStopTheReading)
-{
-	std::string strWords;
-	while (strWords.size() < 150)
-		strWords += "word ";
-	Write("first\n" + strWords + "\n" + std::string(200, 'q') + "\nnever");
-	CConsoleText c;
-	c.OnKeyDown(F1);
-	const std::vector<std::string>& v = c.GetLines();
-	ASSERT_EQ(v.size(), 3u);
-	EXPECT_EQ(v[0], "first");
-	EXPECT_LE(v[1].size(), 119u);
-	EXPECT_EQ(v[1] + " " + v[2], strWords);
-	EXPECT_EQ(c.GetMessages().back(), "ERROR: line too long (>80chars)!");
-	EXPECT_NE(ReadFile("DizizeDa.log").find("Could not crop line which was longer than 120 characters."),
-			  std::string::npos);
+TEST_F(ConsoleText, F2OnEmptyLinesWrites24LineFeedsAndF1ReadsTheFileBack) {
+  CConsoleText c;
+  c.OnKeyDown(F1);  // no file yet: editor mode with the text unchanged
+  EXPECT_TRUE(c.IsEditor());
+  EXPECT_EQ(c.GetMessages().back(), "ERROR: Couldn't open file 'datascript.q3' for reading!");
+  c.OnKeyDown(F2);
+  EXPECT_EQ(c.GetMessages().back(), "Wrote to file 'datascript.q3'.");
+  EXPECT_EQ(ReadFile("datascript.q3"), std::string(24, '\n'));
+
+  Write("demo a\r\n\n\nprint\thello\nlast");
+  c.OnKeyDown(F1);
+  EXPECT_FALSE(c.IsEditor());
+  EXPECT_EQ(c.GetMessages().back(), "Switching to commandprompt mode..");
+  c.OnKeyDown(F1);
+  EXPECT_EQ(c.GetMessages().back(), "Successfully read in file 'datascript.q3'.");
+  // blank lines collapse, carriage returns go, a tab becomes a blank
+  EXPECT_EQ(c.GetLines(), (std::vector<std::string>{"demo a", "print hello", "last"}));
+  EXPECT_EQ(c.GetCurrentLine(), 0);
+  EXPECT_EQ(c.GetCursorRow(), 0);
 }
 
-TEST_F(ConsoleText, F2KeepsThePreviousFileWhenTheNewOneCannotBeWritten)
-{
-	Write("demo keep\n");
-	CConsoleText c;
-	c.OnKeyDown(F1);
-	c.OnKeyDown(TAB);
-	Type(c, "x");
-	std::filesystem::create_directory("datascript.q3.new");	// the new file cannot be made
-	c.OnKeyDown(F2);
-	EXPECT_EQ(c.GetMessages().back(), "ERROR: Couldn't open file 'datascript.q3' for writing!");
-	EXPECT_EQ(ReadFile("datascript.q3"), "demo keep\n");
-	std::filesystem::remove("datascript.q3.new");
-	c.OnKeyDown(F2);
-	EXPECT_EQ(ReadFile("datascript.q3"), "xdemo keep");
-	EXPECT_FALSE(std::filesystem::exists("datascript.q3.new"));
+TEST_F(ConsoleText, LongLinesAreCroppedAtABlankOrStopTheReading) {
+  std::string strWords;
+  while (strWords.size() < 150) strWords += "word ";
+  Write("first\n" + strWords + "\n" + std::string(200, 'q') + "\nnever");
+  CConsoleText c;
+  c.OnKeyDown(F1);
+  const std::vector<std::string>& v = c.GetLines();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0], "first");
+  EXPECT_LE(v[1].size(), 119u);
+  EXPECT_EQ(v[1] + " " + v[2], strWords);
+  EXPECT_EQ(c.GetMessages().back(), "ERROR: line too long (>80chars)!");
+  EXPECT_NE(ReadFile("DizizeDa.log").find("Could not crop line which was longer than 120 characters."),
+            std::string::npos);
 }
 
-TEST_F(ConsoleText, EditorKeysMoveScrollSplitAndJoin)
-{
-	std::string strText;
-	for (int i = 0; i < 40; ++i)
-		strText += "line" + std::to_string(i) + "\n";
-	Write(strText);
-	CConsoleText c;
-	c.OnKeyDown(F1);
-	c.OnKeyDown(TAB);
-	c.OnKeyDown(END);
-	EXPECT_EQ(c.GetCursorColumn(), 5);
-	for (int i = 0; i < 5; ++i)
-		c.OnKeyDown(NEXT);	// 25 lines down: the window scrolled once
-	EXPECT_EQ(c.GetCurrentLine(), 25);
-	EXPECT_EQ(c.GetCursorRow(), 24);
-	EXPECT_EQ(c.GetScroll(), 1);
-	EXPECT_EQ(c.GetCursorColumn(), 5);	// "line25" is longer: the column stays
-	c.OnKeyDown(UP);
-	EXPECT_EQ(c.GetCursorRow(), 23);
-	for (int i = 0; i < 30; ++i)
-		c.OnKeyDown(UP);	// up to the top, then the window scrolls back
-	EXPECT_EQ(c.GetCurrentLine(), 0);
-	EXPECT_EQ(c.GetScroll(), 0);
-	EXPECT_EQ(c.GetCursorColumn(), 5);
-	// Down onto a shorter line without scrolling: the column becomes its last character
-	c.OnKeyDown(HOME);
-	Type(c, "long");	// "longline0"
-	c.OnKeyDown(END);
-	c.OnKeyDown(DOWN);
-	EXPECT_EQ(c.GetCursorColumn(), 4);
-	// Enter splits the line at the cursor; Backspace joins nothing but removes an empty line
-	c.OnKeyDown(HOME);
-	c.OnKeyDown(RIGHT);
-	c.OnChar(RETURN);
-	EXPECT_EQ(c.GetLines()[1], "l");
-	EXPECT_EQ(c.GetLines()[2], "ine1");
-	EXPECT_EQ(c.GetCurrentLine(), 2);
-	c.OnKeyDown(DEL);
-	EXPECT_EQ(c.GetLines()[2], "ne1");
-	c.OnKeyDown(LEFT);
-	c.OnKeyDown(LEFT);
-	c.OnChar(RETURN);
-	c.OnChar(RETURN);	// an empty line 3
-	c.OnKeyDown(UP);
-	c.OnChar(BACKSPACE);
-	EXPECT_EQ(c.GetLines()[2], "");
-	EXPECT_EQ(c.GetLines().size(), 42u);
-	c.OnKeyDown(DOWN);
-	c.OnChar(BACKSPACE);	// column 0 of a non-empty line: nothing
-	EXPECT_EQ(c.GetLines().size(), 42u);
-	c.OnKeyDown(UP);
-	c.OnChar(BACKSPACE);	// an empty line goes, the cursor to the end of the line above
-	EXPECT_EQ(c.GetLines().size(), 41u);
-	EXPECT_EQ(c.GetCurrentLine(), 1);
-	EXPECT_EQ(c.GetCursorColumn(), 1);
+TEST_F(ConsoleText, F2KeepsThePreviousFileWhenTheNewOneCannotBeWritten) {
+  Write("demo keep\n");
+  CConsoleText c;
+  c.OnKeyDown(F1);
+  c.OnKeyDown(TAB);
+  Type(c, "x");
+  std::filesystem::create_directory("datascript.q3.new");  // the new file cannot be made
+  c.OnKeyDown(F2);
+  EXPECT_EQ(c.GetMessages().back(), "ERROR: Couldn't open file 'datascript.q3' for writing!");
+  EXPECT_EQ(ReadFile("datascript.q3"), "demo keep\n");
+  std::filesystem::remove("datascript.q3.new");
+  c.OnKeyDown(F2);
+  EXPECT_EQ(ReadFile("datascript.q3"), "xdemo keep");
+  EXPECT_FALSE(std::filesystem::exists("datascript.q3.new"));
 }
 
-TEST_F(ConsoleText, TabHidesWithoutLeavingTheEditorAndF1F5WorkWhileHidden)
-{
-	CConsoleText c;
-	c.OnKeyDown(TAB);
-	c.OnKeyDown(F1);
-	c.OnKeyDown(TAB);
-	EXPECT_FALSE(c.IsShown());
-	EXPECT_TRUE(c.IsEditor());
-	c.OnKeyDown(F1);
-	EXPECT_FALSE(c.IsEditor());
-	EXPECT_EQ(c.GetCurrentLine(), 24);
-	EXPECT_EQ(c.OnKeyDown(F5), CConsoleText::ACTION_START);
-	EXPECT_EQ(c.OnKeyDown(F2), CConsoleText::ACTION_NONE);
+TEST_F(ConsoleText, EditorKeysMoveScrollSplitAndJoin) {
+  std::string strText;
+  for (int i = 0; i < 40; ++i) strText += "line" + std::to_string(i) + "\n";
+  Write(strText);
+  CConsoleText c;
+  c.OnKeyDown(F1);
+  c.OnKeyDown(TAB);
+  c.OnKeyDown(END);
+  EXPECT_EQ(c.GetCursorColumn(), 5);
+  for (int i = 0; i < 5; ++i) c.OnKeyDown(NEXT);  // 25 lines down: the window scrolled once
+  EXPECT_EQ(c.GetCurrentLine(), 25);
+  EXPECT_EQ(c.GetCursorRow(), 24);
+  EXPECT_EQ(c.GetScroll(), 1);
+  EXPECT_EQ(c.GetCursorColumn(), 5);  // "line25" is longer: the column stays
+  c.OnKeyDown(UP);
+  EXPECT_EQ(c.GetCursorRow(), 23);
+  for (int i = 0; i < 30; ++i) c.OnKeyDown(UP);  // up to the top, then the window scrolls back
+  EXPECT_EQ(c.GetCurrentLine(), 0);
+  EXPECT_EQ(c.GetScroll(), 0);
+  EXPECT_EQ(c.GetCursorColumn(), 5);
+  // Down onto a shorter line without scrolling: the column becomes its last character
+  c.OnKeyDown(HOME);
+  Type(c, "long");  // "longline0"
+  c.OnKeyDown(END);
+  c.OnKeyDown(DOWN);
+  EXPECT_EQ(c.GetCursorColumn(), 4);
+  // Enter splits the line at the cursor; Backspace joins nothing but removes an empty line
+  c.OnKeyDown(HOME);
+  c.OnKeyDown(RIGHT);
+  c.OnChar(RETURN);
+  EXPECT_EQ(c.GetLines()[1], "l");
+  EXPECT_EQ(c.GetLines()[2], "ine1");
+  EXPECT_EQ(c.GetCurrentLine(), 2);
+  c.OnKeyDown(DEL);
+  EXPECT_EQ(c.GetLines()[2], "ne1");
+  c.OnKeyDown(LEFT);
+  c.OnKeyDown(LEFT);
+  c.OnChar(RETURN);
+  c.OnChar(RETURN);  // an empty line 3
+  c.OnKeyDown(UP);
+  c.OnChar(BACKSPACE);
+  EXPECT_EQ(c.GetLines()[2], "");
+  EXPECT_EQ(c.GetLines().size(), 42u);
+  c.OnKeyDown(DOWN);
+  c.OnChar(BACKSPACE);  // column 0 of a non-empty line: nothing
+  EXPECT_EQ(c.GetLines().size(), 42u);
+  c.OnKeyDown(UP);
+  c.OnChar(BACKSPACE);  // an empty line goes, the cursor to the end of the line above
+  EXPECT_EQ(c.GetLines().size(), 41u);
+  EXPECT_EQ(c.GetCurrentLine(), 1);
+  EXPECT_EQ(c.GetCursorColumn(), 1);
+}
+
+TEST_F(ConsoleText, TabHidesWithoutLeavingTheEditorAndF1F5WorkWhileHidden) {
+  CConsoleText c;
+  c.OnKeyDown(TAB);
+  c.OnKeyDown(F1);
+  c.OnKeyDown(TAB);
+  EXPECT_FALSE(c.IsShown());
+  EXPECT_TRUE(c.IsEditor());
+  c.OnKeyDown(F1);
+  EXPECT_FALSE(c.IsEditor());
+  EXPECT_EQ(c.GetCurrentLine(), 24);
+  EXPECT_EQ(c.OnKeyDown(F5), CConsoleText::ACTION_START);
+  EXPECT_EQ(c.OnKeyDown(F2), CConsoleText::ACTION_NONE);
 }

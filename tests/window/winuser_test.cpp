@@ -102,10 +102,22 @@ TEST_F(WinUser, KeysBecomeKeyDownWithVirtualKeyCodes) {
     SDL_Keycode key;
     WPARAM vk;
   } cases[] = {
-      {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_TAB, VK_TAB},       {SDLK_F1, VK_F1},       {SDLK_F2, VK_F2},
-      {SDLK_F5, VK_F5},         {SDLK_PAGEUP, VK_PRIOR},  {SDLK_PAGEDOWN, VK_NEXT}, {SDLK_END, VK_END},
-      {SDLK_HOME, VK_HOME},     {SDLK_LEFT, VK_LEFT},     {SDLK_UP, VK_UP},       {SDLK_RIGHT, VK_RIGHT},
-      {SDLK_DOWN, VK_DOWN},     {SDLK_DELETE, VK_DELETE}, {SDLK_a, 'A'},          {SDLK_7, '7'},
+      {SDLK_ESCAPE, VK_ESCAPE},
+      {SDLK_TAB, VK_TAB},
+      {SDLK_F1, VK_F1},
+      {SDLK_F2, VK_F2},
+      {SDLK_F5, VK_F5},
+      {SDLK_PAGEUP, VK_PRIOR},
+      {SDLK_PAGEDOWN, VK_NEXT},
+      {SDLK_END, VK_END},
+      {SDLK_HOME, VK_HOME},
+      {SDLK_LEFT, VK_LEFT},
+      {SDLK_UP, VK_UP},
+      {SDLK_RIGHT, VK_RIGHT},
+      {SDLK_DOWN, VK_DOWN},
+      {SDLK_DELETE, VK_DELETE},
+      {SDLK_a, 'A'},
+      {SDLK_7, '7'},
       {SDLK_KP_ENTER, VK_RETURN},
   };
   for (const Case& c : cases) {

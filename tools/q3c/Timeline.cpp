@@ -14,10 +14,10 @@
 #include "qvfw/effects/common/DemoTime.h"
 #endif
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <climits>
 #include <fstream>
-#include <sys/stat.h>
 
 using namespace qvcommon;
 
@@ -32,242 +32,208 @@ int g_iFrameLock = -1;
 
 // What a scheduled "quit" calls: the replay ends after the frame in which
 // "_quit" becomes 1.
-class CQuitEvent : public CClass
-{
-public:
-    int Fire(void*)
-    {
-        g_bQuit = true;
-        return 0;
-    }
+class CQuitEvent : public CClass {
+ public:
+  int Fire(void*) {
+    g_bQuit = true;
+    return 0;
+  }
 };
 CQuitEvent g_QuitEvent;
 
 // Follows a log file: hands out the complete lines written since the last look.
-class CLogTail
-{
-public:
-    explicit CLogTail(const char* szPath) : m_sPath(szPath) {}
-    void SkipToEnd()
-    {
-        struct stat st;
-        m_llOffset = ::stat(m_sPath.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
-    }
-    template <class F>
-    void ForNewLines(F&& fnLine)
-    {
-        struct stat st;
-        if (::stat(m_sPath.c_str(), &st) != 0 || st.st_size <= m_llOffset)
-            return;
-        std::ifstream in(m_sPath, std::ios::binary);
-        in.seekg(m_llOffset);
-        std::string sChunk(static_cast<size_t>(st.st_size - m_llOffset), '\0');
-        in.read(sChunk.data(), static_cast<std::streamsize>(sChunk.size()));
-        sChunk.resize(static_cast<size_t>(in.gcount()));
-        size_t nStart = 0;
-        for (size_t nEnd; (nEnd = sChunk.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
-            fnLine(sChunk.substr(nStart, nEnd - nStart));
-        m_llOffset += static_cast<long long>(nStart);
-    }
+class CLogTail {
+ public:
+  explicit CLogTail(const char* szPath) : m_sPath(szPath) {}
+  void SkipToEnd() {
+    struct stat st;
+    m_llOffset = ::stat(m_sPath.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+  }
+  template <class F>
+  void ForNewLines(F&& fnLine) {
+    struct stat st;
+    if (::stat(m_sPath.c_str(), &st) != 0 || st.st_size <= m_llOffset) return;
+    std::ifstream in(m_sPath, std::ios::binary);
+    in.seekg(m_llOffset);
+    std::string sChunk(static_cast<size_t>(st.st_size - m_llOffset), '\0');
+    in.read(sChunk.data(), static_cast<std::streamsize>(sChunk.size()));
+    sChunk.resize(static_cast<size_t>(in.gcount()));
+    size_t nStart = 0;
+    for (size_t nEnd; (nEnd = sChunk.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
+      fnLine(sChunk.substr(nStart, nEnd - nStart));
+    m_llOffset += static_cast<long long>(nStart);
+  }
 
-private:
-    std::string m_sPath;
-    long long m_llOffset = 0;
+ private:
+  std::string m_sPath;
+  long long m_llOffset = 0;
 };
 
-class CRunner
-{
-public:
-    CRunner(std::FILE* pOut) : m_pOut(pOut), m_DemoLog("Demo.log"), m_ErrorLog("DizizeDa.log") {}
+class CRunner {
+ public:
+  CRunner(std::FILE* pOut) : m_pOut(pOut), m_DemoLog("Demo.log"), m_ErrorLog("DizizeDa.log") {}
 
-    // Marks the logs so that only lines of this run are shown.
-    void Start(const char* szName)
-    {
-        QVDemoLog("q3c: timeline of '%s'", szName);
-        QVErrorLog("q3c: timeline of '%s'", szName);
-        m_DemoLog.SkipToEnd();
-        m_ErrorLog.SkipToEnd();
-    }
-    void Flush(const std::string& sWhen, bool bErrors = true)
-    {
-        m_DemoLog.ForNewLines([&](const std::string& s) { std::fprintf(m_pOut, "%s %s\n", sWhen.c_str(), s.c_str()); });
-        if (bErrors)
-            m_ErrorLog.ForNewLines(
-                [&](const std::string& s) { std::fprintf(m_pOut, "%s error: %s\n", sWhen.c_str(), s.c_str()); });
-        else
-            m_ErrorLog.ForNewLines([](const std::string&) {});
-    }
-    // Prints and clears a recorded error; true when there was one.
-    bool ReportLastError()
-    {
-        if (!QVFailed(QVGetLastError()))
-            return false;
-        QVPrintLastError();
-        QVResetLastError();
-        return true;
-    }
+  // Marks the logs so that only lines of this run are shown.
+  void Start(const char* szName) {
+    QVDemoLog("q3c: timeline of '%s'", szName);
+    QVErrorLog("q3c: timeline of '%s'", szName);
+    m_DemoLog.SkipToEnd();
+    m_ErrorLog.SkipToEnd();
+  }
+  void Flush(const std::string& sWhen, bool bErrors = true) {
+    m_DemoLog.ForNewLines([&](const std::string& s) { std::fprintf(m_pOut, "%s %s\n", sWhen.c_str(), s.c_str()); });
+    if (bErrors)
+      m_ErrorLog.ForNewLines(
+          [&](const std::string& s) { std::fprintf(m_pOut, "%s error: %s\n", sWhen.c_str(), s.c_str()); });
+    else
+      m_ErrorLog.ForNewLines([](const std::string&) {});
+  }
+  // Prints and clears a recorded error; true when there was one.
+  bool ReportLastError() {
+    if (!QVFailed(QVGetLastError())) return false;
+    QVPrintLastError();
+    QVResetLastError();
+    return true;
+  }
 
-private:
-    std::FILE* m_pOut;
-    CLogTail m_DemoLog;
-    CLogTail m_ErrorLog;
+ private:
+  std::FILE* m_pOut;
+  CLogTail m_DemoLog;
+  CLogTail m_ErrorLog;
 };
 
-std::string DescribeError(int iCode)
-{
-    const char* szInfo = QVGetAdditionalErrorInformation();
-    if (iCode == QV_ERR_SPECIFIC && szInfo)
-        return szInfo;
-    std::string s = QVFormatMessage(static_cast<eQVErrorCode>(iCode));
-    if (szInfo)
-        s += std::string(" ") + szInfo;
-    return s;
+std::string DescribeError(int iCode) {
+  const char* szInfo = QVGetAdditionalErrorInformation();
+  if (iCode == QV_ERR_SPECIFIC && szInfo) return szInfo;
+  std::string s = QVFormatMessage(static_cast<eQVErrorCode>(iCode));
+  if (szInfo) s += std::string(" ") + szInfo;
+  return s;
 }
 
 // The drawing objects need the device and the engine's managers; headless,
 // they draw into the off-screen back buffer, one frame per step.
-class CHeadlessEngine
-{
-public:
-    void Start()
-    {
+class CHeadlessEngine {
+ public:
+  void Start() {
 #ifdef Q3C_EFFECTS_CLOCK
-        m_bCore = qvcore::QVInitCore(nullptr, 800, 600, false) == 0;
-        m_bEngine = m_bCore && qvengine::QVInitEngine() == 0;
-        if (!m_bEngine)
-        {
-            QVDemoLog("q3c: no headless device; objects that draw will report errors.");
-            QVResetLastError();
-        }
-#endif
+    m_bCore = qvcore::QVInitCore(nullptr, 800, 600, false) == 0;
+    m_bEngine = m_bCore && qvengine::QVInitEngine() == 0;
+    if (!m_bEngine) {
+      QVDemoLog("q3c: no headless device; objects that draw will report errors.");
+      QVResetLastError();
     }
-    ~CHeadlessEngine()
-    {
+#endif
+  }
+  ~CHeadlessEngine() {
 #ifdef Q3C_EFFECTS_CLOCK
-        if (m_bEngine)
-            qvengine::QVShutdownEngine();
-        if (m_bCore)
-            qvcore::QVShutdownCore();
+    if (m_bEngine) qvengine::QVShutdownEngine();
+    if (m_bCore) qvcore::QVShutdownCore();
 #endif
-    }
-    void BeginFrame()
-    {
+  }
+  void BeginFrame() {
 #ifdef Q3C_EFFECTS_CLOCK
-        if (m_bEngine)
-            qvcore::QVBeginRender(true);
+    if (m_bEngine) qvcore::QVBeginRender(true);
 #endif
-    }
-    void EndFrame()
-    {
+  }
+  void EndFrame() {
 #ifdef Q3C_EFFECTS_CLOCK
-        if (m_bEngine)
-            qvcore::QVEndRender(false);
+    if (m_bEngine) qvcore::QVEndRender(false);
 #endif
-    }
+  }
 
-private:
-    bool m_bCore = false;
-    bool m_bEngine = false;
+ private:
+  bool m_bCore = false;
+  bool m_bEngine = false;
 };
 
-} // namespace
+}  // namespace
 
-void AttachPlayerGlobals()
-{
-    AttachDataMember("global", &g_bQuit, Q3_BOOL, "_quit");
-    AttachDataMember("global", g_szEditFile, Q3_ARG, "editfile", sizeof(g_szEditFile));
-    AttachDataMember("global", &g_iFrameLock, Q3_INT, "framelock");
-    AttachFunction(
-        "global",
-        [](CScriptObject*) {
-            QVDemoLog("q3c: \"start\" restarts the demo from datascript.q3 in the player; nothing to replay here.");
-        },
-        "start");
-    AttachFunction(
-        "global",
-        [](CScriptObject* pGlobal) {
-            CVM* pVM = pGlobal->GetVM();
-            if (pVM->GetTimeOffset() < 0)
-                g_bQuit = true;
-            else
-                pVM->GetEventManager()->EventOnce(pGlobal->m_ucLayer, static_cast<CClass*>(&g_QuitEvent),
-                                                  static_cast<QVEventFunction>(&CQuitEvent::Fire),
-                                                  static_cast<unsigned long>(pVM->GetTimeOffset()), nullptr);
-        },
-        "quit");
-    AttachDataMember("global", &g_iDemoTime, Q3_INT, "demotime");
+void AttachPlayerGlobals() {
+  AttachDataMember("global", &g_bQuit, Q3_BOOL, "_quit");
+  AttachDataMember("global", g_szEditFile, Q3_ARG, "editfile", sizeof(g_szEditFile));
+  AttachDataMember("global", &g_iFrameLock, Q3_INT, "framelock");
+  AttachFunction(
+      "global",
+      [](CScriptObject*) {
+        QVDemoLog("q3c: \"start\" restarts the demo from datascript.q3 in the player; nothing to replay here.");
+      },
+      "start");
+  AttachFunction(
+      "global",
+      [](CScriptObject* pGlobal) {
+        CVM* pVM = pGlobal->GetVM();
+        if (pVM->GetTimeOffset() < 0)
+          g_bQuit = true;
+        else
+          pVM->GetEventManager()->EventOnce(pGlobal->m_ucLayer, static_cast<CClass*>(&g_QuitEvent),
+                                            static_cast<QVEventFunction>(&CQuitEvent::Fire),
+                                            static_cast<unsigned long>(pVM->GetTimeOffset()), nullptr);
+      },
+      "quit");
+  AttachDataMember("global", &g_iDemoTime, Q3_INT, "demotime");
 }
 
 int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bool bSource,
-                const _sTimelineOptions& options, std::FILE* pOut)
-{
-    CHeadlessEngine engine;
-    CEventManager events;
-    // Like the player's callback, which shows a failure on the console at
-    // once: here it goes to the error log, so that the failure of a nested
-    // "run" is seen before its caller's.
-    auto callback = [](const void*, int, int iCode) {
-        if (!QVFailed(iCode))
-            return 0;
-        QVPrintLastError();
-        QVResetLastError();
-        return 1;
-    };
-    CVM vm(&events, callback);
-    vm.SetWordLimit(options.llWordLimit);
-    int iCompileLine = 0, iCompileCode = 0;
-    std::string sCompileError;
-    CCompiler compiler([&](const void*, int iLine, int iCode) {
-        iCompileLine = iLine;
-        iCompileCode = iCode;
-        sCompileError = DescribeError(iCode);
-        return 1;
-    });
-    CRunner runner(pOut);
-    runner.Start(szName);
+                const _sTimelineOptions& options, std::FILE* pOut) {
+  CHeadlessEngine engine;
+  CEventManager events;
+  // Like the player's callback, which shows a failure on the console at
+  // once: here it goes to the error log, so that the failure of a nested
+  // "run" is seen before its caller's.
+  auto callback = [](const void*, int, int iCode) {
+    if (!QVFailed(iCode)) return 0;
+    QVPrintLastError();
+    QVResetLastError();
+    return 1;
+  };
+  CVM vm(&events, callback);
+  vm.SetWordLimit(options.llWordLimit);
+  int iCompileLine = 0, iCompileCode = 0;
+  std::string sCompileError;
+  CCompiler compiler([&](const void*, int iLine, int iCode) {
+    iCompileLine = iLine;
+    iCompileCode = iCode;
+    sCompileError = DescribeError(iCode);
+    return 1;
+  });
+  CRunner runner(pOut);
+  runner.Start(szName);
 
-    std::vector<unsigned char> vProgram = vInput;
-    if (bSource)
-    {
-        compiler.SetSource(reinterpret_cast<const char*>(vInput.data()), static_cast<int>(vInput.size()));
-        const int iResult = compiler.Compile();
-        runner.Flush("load", false);
-        if (iResult != 0)
-        {
-            std::fprintf(pOut, "line %d: error %d: %s\n", iCompileLine, iCompileCode, sCompileError.c_str());
-            return 1;
-        }
-        vProgram.assign(compiler.GetProgram(), compiler.GetProgram() + compiler.GetProgramSize());
+  std::vector<unsigned char> vProgram = vInput;
+  if (bSource) {
+    compiler.SetSource(reinterpret_cast<const char*>(vInput.data()), static_cast<int>(vInput.size()));
+    const int iResult = compiler.Compile();
+    runner.Flush("load", false);
+    if (iResult != 0) {
+      std::fprintf(pOut, "line %d: error %d: %s\n", iCompileLine, iCompileCode, sCompileError.c_str());
+      return 1;
     }
-    // Only objects beyond the built-ins draw; a compiled program may hold any.
-    bool bDrawing = !bSource;
-    for (int i = 2; i < compiler.GetPrototypeCount(); ++i)
-        bDrawing = bDrawing || compiler.GetPrototype(i)->m_iTypeId > 2;
-    if (bDrawing)
-        engine.Start();
+    vProgram.assign(compiler.GetProgram(), compiler.GetProgram() + compiler.GetProgramSize());
+  }
+  // Only objects beyond the built-ins draw; a compiled program may hold any.
+  bool bDrawing = !bSource;
+  for (int i = 2; i < compiler.GetPrototypeCount(); ++i) bDrawing = bDrawing || compiler.GetPrototype(i)->m_iTypeId > 2;
+  if (bDrawing) engine.Start();
 
-    bool bFailed = vm.Load(vProgram.data(), static_cast<int>(vProgram.size())) != 0;
-    if (!bFailed)
-        bFailed = vm.Run() != 0;
-    bFailed = runner.ReportLastError() || bFailed;
-    runner.Flush("load");
+  bool bFailed = vm.Load(vProgram.data(), static_cast<int>(vProgram.size())) != 0;
+  if (!bFailed) bFailed = vm.Run() != 0;
+  bFailed = runner.ReportLastError() || bFailed;
+  runner.Flush("load");
 
-    events.Finalize();
+  events.Finalize();
+  runner.ReportLastError();
+  const int iStep = std::max(options.iStep, 1);
+  long long llUntil = options.iUntil;
+  if (llUntil < 0) llUntil = static_cast<long long>(events.GetLastEventTime()) + iStep;
+  llUntil = std::min<long long>(llUntil, INT_MAX);
+  for (long long llTime = 0; llTime <= llUntil && !g_bQuit; llTime += iStep) {
+    g_iDemoTime = static_cast<int>(llTime);
+    events.Update(static_cast<int>(llTime));
+    engine.BeginFrame();
+    events.CallFunctions();
+    engine.EndFrame();
     runner.ReportLastError();
-    const int iStep = std::max(options.iStep, 1);
-    long long llUntil = options.iUntil;
-    if (llUntil < 0)
-        llUntil = static_cast<long long>(events.GetLastEventTime()) + iStep;
-    llUntil = std::min<long long>(llUntil, INT_MAX);
-    for (long long llTime = 0; llTime <= llUntil && !g_bQuit; llTime += iStep)
-    {
-        g_iDemoTime = static_cast<int>(llTime);
-        events.Update(static_cast<int>(llTime));
-        engine.BeginFrame();
-        events.CallFunctions();
-        engine.EndFrame();
-        runner.ReportLastError();
-        runner.Flush(std::to_string(llTime));
-    }
-    return bFailed ? 1 : 0;
+    runner.Flush(std::to_string(llTime));
+  }
+  return bFailed ? 1 : 0;
 }

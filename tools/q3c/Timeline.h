@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-struct _sTimelineOptions
-{
-    int iUntil = -1; // replay until this demo time; -1: the last record plus one step
-    int iStep = 1;
-    long long llWordLimit = 0; // 0: no limit
+struct _sTimelineOptions {
+  int iUntil = -1;  // replay until this demo time; -1: the last record plus one step
+  int iStep = 1;
+  long long llWordLimit = 0;  // 0: no limit
 };
 
 // Gives "global" what the player gives it, in the player's order, so that

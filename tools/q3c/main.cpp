@@ -23,135 +23,112 @@ const char* const kUsage =
     "       q3c --timeline SCRIPT.q3|PROGRAM.cq3 [--until MS] [--step MS]\n"
     "                                          run a script and replay its timeline\n";
 
-bool ReadFile(const char* szPath, std::vector<unsigned char>* pvBytes)
-{
-    std::ifstream in(szPath, std::ios::binary);
-    if (!in)
-        return false;
-    pvBytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+bool ReadFile(const char* szPath, std::vector<unsigned char>* pvBytes) {
+  std::ifstream in(szPath, std::ios::binary);
+  if (!in) return false;
+  pvBytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
 }
 
-bool EndsWith(const std::string& s, const char* szSuffix)
-{
-    const size_t n = std::strlen(szSuffix);
-    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, szSuffix) == 0;
+bool EndsWith(const std::string& s, const char* szSuffix) {
+  const size_t n = std::strlen(szSuffix);
+  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, szSuffix) == 0;
 }
 
-bool ParseMs(const char* szText, int* piValue)
-{
-    char* pEnd = nullptr;
-    const long l = std::strtol(szText, &pEnd, 10);
-    if (!*szText || *pEnd || l < 0 || l > 0x7FFFFFFF)
-        return false;
-    *piValue = static_cast<int>(l);
-    return true;
+bool ParseMs(const char* szText, int* piValue) {
+  char* pEnd = nullptr;
+  const long l = std::strtol(szText, &pEnd, 10);
+  if (!*szText || *pEnd || l < 0 || l > 0x7FFFFFFF) return false;
+  *piValue = static_cast<int>(l);
+  return true;
 }
 
-int Compile(const char* szScript, const char* szOutput)
-{
-    std::vector<unsigned char> vSource;
-    if (!ReadFile(szScript, &vSource))
-    {
-        std::fprintf(stderr, "q3c: cannot read '%s'\n", szScript);
-        return 1;
-    }
-    std::string sOutput;
-    if (szOutput)
-        sOutput = szOutput;
-    else if (!DeriveProgramName(szScript, &sOutput))
-        sOutput = std::string(szScript) + ".cq3";
+int Compile(const char* szScript, const char* szOutput) {
+  std::vector<unsigned char> vSource;
+  if (!ReadFile(szScript, &vSource)) {
+    std::fprintf(stderr, "q3c: cannot read '%s'\n", szScript);
+    return 1;
+  }
+  std::string sOutput;
+  if (szOutput)
+    sOutput = szOutput;
+  else if (!DeriveProgramName(szScript, &sOutput))
+    sOutput = std::string(szScript) + ".cq3";
 
-    int iLine = 0;
-    std::string sMessage;
-    CCompiler compiler([&](const void*, int iErrorLine, int iCode) {
-        iLine = iErrorLine;
-        const char* szInfo = QVGetAdditionalErrorInformation();
-        sMessage = iCode == QV_ERR_SPECIFIC && szInfo ? szInfo : QVFormatMessage(static_cast<eQVErrorCode>(iCode));
-        if (iCode != QV_ERR_SPECIFIC && szInfo)
-            sMessage += std::string(" ") + szInfo;
-        return 1;
-    });
-    compiler.SetSource(reinterpret_cast<const char*>(vSource.data()), static_cast<int>(vSource.size()));
-    if (compiler.Compile() != 0)
-    {
-        std::fprintf(stderr, "%s:%d: error: %s\n", szScript, iLine, sMessage.c_str());
-        return 1;
-    }
-    if (compiler.WriteScriptToDisc(sOutput.c_str()) != 0)
-    {
-        std::fprintf(stderr, "q3c: cannot write '%s'\n", sOutput.c_str());
-        return 1;
-    }
-    return 0;
+  int iLine = 0;
+  std::string sMessage;
+  CCompiler compiler([&](const void*, int iErrorLine, int iCode) {
+    iLine = iErrorLine;
+    const char* szInfo = QVGetAdditionalErrorInformation();
+    sMessage = iCode == QV_ERR_SPECIFIC && szInfo ? szInfo : QVFormatMessage(static_cast<eQVErrorCode>(iCode));
+    if (iCode != QV_ERR_SPECIFIC && szInfo) sMessage += std::string(" ") + szInfo;
+    return 1;
+  });
+  compiler.SetSource(reinterpret_cast<const char*>(vSource.data()), static_cast<int>(vSource.size()));
+  if (compiler.Compile() != 0) {
+    std::fprintf(stderr, "%s:%d: error: %s\n", szScript, iLine, sMessage.c_str());
+    return 1;
+  }
+  if (compiler.WriteScriptToDisc(sOutput.c_str()) != 0) {
+    std::fprintf(stderr, "q3c: cannot write '%s'\n", sOutput.c_str());
+    return 1;
+  }
+  return 0;
 }
 
-int List(const char* szProgram)
-{
-    std::vector<unsigned char> vProgram;
-    if (!ReadFile(szProgram, &vProgram))
-    {
-        std::fprintf(stderr, "q3c: cannot read '%s'\n", szProgram);
-        return 1;
-    }
-    std::string sListing;
-    const int iResult = ListProgram(vProgram.data(), static_cast<int>(vProgram.size()), &sListing);
-    std::fputs(sListing.c_str(), stdout);
-    return iResult;
+int List(const char* szProgram) {
+  std::vector<unsigned char> vProgram;
+  if (!ReadFile(szProgram, &vProgram)) {
+    std::fprintf(stderr, "q3c: cannot read '%s'\n", szProgram);
+    return 1;
+  }
+  std::string sListing;
+  const int iResult = ListProgram(vProgram.data(), static_cast<int>(vProgram.size()), &sListing);
+  std::fputs(sListing.c_str(), stdout);
+  return iResult;
 }
 
-int Timeline(int argc, char** argv)
-{
-    const char* szInput = nullptr;
-    _sTimelineOptions options;
-    for (int i = 2; i < argc; ++i)
-    {
-        const bool bHasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--until") == 0 && bHasValue && ParseMs(argv[i + 1], &options.iUntil))
-            ++i;
-        else if (std::strcmp(argv[i], "--step") == 0 && bHasValue && ParseMs(argv[i + 1], &options.iStep) &&
-                 options.iStep > 0)
-            ++i;
-        else if (!szInput && argv[i][0] != '-')
-            szInput = argv[i];
-        else
-        {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
+int Timeline(int argc, char** argv) {
+  const char* szInput = nullptr;
+  _sTimelineOptions options;
+  for (int i = 2; i < argc; ++i) {
+    const bool bHasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--until") == 0 && bHasValue && ParseMs(argv[i + 1], &options.iUntil))
+      ++i;
+    else if (std::strcmp(argv[i], "--step") == 0 && bHasValue && ParseMs(argv[i + 1], &options.iStep) &&
+             options.iStep > 0)
+      ++i;
+    else if (!szInput && argv[i][0] != '-')
+      szInput = argv[i];
+    else {
+      std::fputs(kUsage, stderr);
+      return 2;
     }
-    if (!szInput)
-    {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    std::vector<unsigned char> vInput;
-    if (!ReadFile(szInput, &vInput))
-    {
-        std::fprintf(stderr, "q3c: cannot read '%s'\n", szInput);
-        return 1;
-    }
-    return RunTimeline(szInput, vInput, !EndsWith(szInput, ".cq3"), options, stdout);
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    AttachPlayerGlobals();
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
-    {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--timeline") == 0)
-        return Timeline(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
-        return List(argv[2]);
-    if (argc == 2 && argv[1][0] != '-')
-        return Compile(argv[1], nullptr);
-    if (argc == 4 && std::strcmp(argv[2], "-o") == 0)
-        return Compile(argv[1], argv[3]);
+  }
+  if (!szInput) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  std::vector<unsigned char> vInput;
+  if (!ReadFile(szInput, &vInput)) {
+    std::fprintf(stderr, "q3c: cannot read '%s'\n", szInput);
+    return 1;
+  }
+  return RunTimeline(szInput, vInput, !EndsWith(szInput, ".cq3"), options, stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  AttachPlayerGlobals();
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--timeline") == 0) return Timeline(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return List(argv[2]);
+  if (argc == 2 && argv[1][0] != '-') return Compile(argv[1], nullptr);
+  if (argc == 4 && std::strcmp(argv[2], "-o") == 0) return Compile(argv[1], argv[3]);
+  std::fputs(kUsage, stderr);
+  return 2;
 }

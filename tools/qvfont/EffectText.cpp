@@ -13,8 +13,7 @@ namespace {
 const char* const kTrackNames[4] = {"spacing", "axis", "angle", "transform"};
 const char* const kTrackComments[4] = {
     "spacing TIME X Y: extra x advance per character, extra y advance per row, in pixels",
-    "axis TIME X Y Z: per-character rotation axis",
-    "angle TIME RADIANS: per-character rotation angle",
+    "axis TIME X Y Z: per-character rotation axis", "angle TIME RADIANS: per-character rotation angle",
     "transform TIME M11 M12 ... M44: per-character transform after the rotation, row-major"};
 
 std::string FormatFloat(float f) {
@@ -46,7 +45,7 @@ struct SLine {
 };
 
 class CParser {
-public:
+ public:
   CParser(SFontEffectFile& effect, std::string& strError) : m_effect(effect), m_strError(strError) {}
 
   bool Line(const SLine& line) {
@@ -93,7 +92,7 @@ public:
     return true;
   }
 
-private:
+ private:
   bool Error(const std::string& strWhy) {
     m_strError = "line " + std::to_string(m_pLine->m_iNumber) + ": " + strWhy;
     return false;
@@ -109,7 +108,8 @@ private:
   bool Int32(int32_t& i) {
     long long l;
     if (!Count(1)) return false;
-    if (!ParseInt(m_pLine->m_words[0], INT32_MIN, INT32_MAX, l)) return Error("'" + m_pLine->m_words[0] + "' is not a whole number");
+    if (!ParseInt(m_pLine->m_words[0], INT32_MIN, INT32_MAX, l))
+      return Error("'" + m_pLine->m_words[0] + "' is not a whole number");
     i = static_cast<int32_t>(l);
     return true;
   }

@@ -98,7 +98,8 @@ int Atlas(const SArgs& args) {
   char* pEnd = nullptr;
   errno = 0;
   long lHeight = std::strtol(args.m_positional[1].c_str(), &pEnd, 10);
-  if (*pEnd != 0 || errno != 0 || lHeight < 1 || lHeight > 1000) return Fail("HEIGHT must be a number of points, 1...1000");
+  if (*pEnd != 0 || errno != 0 || lHeight < 1 || lHeight > 1000)
+    return Fail("HEIGHT must be a number of points, 1...1000");
   uint32_t uFlags = (Has(args, "--bold") ? 1 : 0) | (Has(args, "--italic") ? 2 : 0);
   SGlyphAtlas atlas;
   if (QVRasteriseGlyphAtlas(args.m_positional[0].c_str(), static_cast<uint32_t>(lHeight), uFlags, 1.0f, atlas) != S_OK)

@@ -72,7 +72,8 @@ inline void QVTimedApply(CScriptObject* pObject, qvcommon::QVEventFunction fn, i
   const unsigned long t0 = static_cast<unsigned long>(QVStartTime(pObject));
   const int handle = events->EventStart(pObject->m_ucLayer, static_cast<qvcommon::CClass*>(pObject), fn, t0, param);
   if (handle >= 0)
-    events->EventStop(static_cast<unsigned short>(handle), t0 + static_cast<unsigned long>(duration > 0 ? duration : 0));
+    events->EventStop(static_cast<unsigned short>(handle),
+                      t0 + static_cast<unsigned long>(duration > 0 ? duration : 0));
 }
 
 // An argument's text ("<arg>" given as a word or a name), or null.

@@ -8,7 +8,7 @@ namespace {
 
 // A cursor over the file image that refuses to read past its end.
 class CReader {
-public:
+ public:
   CReader(const uint8_t* p, size_t uLength) : m_p(p), m_uLength(uLength) {}
   bool Read(void* pOut, size_t uBytes) {
     if (m_uLength - m_uPos < uBytes) return false;
@@ -18,7 +18,7 @@ public:
   }
   size_t Left() const { return m_uLength - m_uPos; }
 
-private:
+ private:
   const uint8_t* m_p;
   size_t m_uLength;
   size_t m_uPos = 0;

@@ -10,11 +10,11 @@
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/script/Vm.h"
 
+#include <strings.h>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
-#include <strings.h>
 
 using namespace qvcommon;
 
@@ -164,8 +164,9 @@ void CFontScriptObject::FuncFillRow() {
     return;
   }
   SFillRowBlock* pBlock = NewParamBlock<SFillRowBlock>(iRow, strText);
-  GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(this), AsEvent(&CFontScriptObject::FillRowEvent),
-                                        static_cast<unsigned long>(t), pBlock);
+  GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(this),
+                                        AsEvent(&CFontScriptObject::FillRowEvent), static_cast<unsigned long>(t),
+                                        pBlock);
 }
 
 void CFontScriptObject::FuncFadeOut() {

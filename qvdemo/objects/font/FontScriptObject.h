@@ -11,7 +11,7 @@ class CFontRenderer;
 class CText;
 
 class CFontScriptObject : public CScriptObject {
-public:
+ public:
   explicit CFontScriptObject(int iTypeId);
   ~CFontScriptObject() override;
 
@@ -24,7 +24,7 @@ public:
   // The print position, fractions of the back buffer's width and height.
   float m_fX = 0, m_fY = 0;
 
-private:
+ private:
   void FuncLoadQVF();
   void FuncLoadTTF();
   void FuncLoadEffect();

@@ -59,9 +59,10 @@ HRESULT QVRasteriseGlyphAtlas(const char* pszFace, uint32_t uHeight, uint32_t uF
   run.m_hDC = CreateCompatibleDC(nullptr);
   if (!run.m_hDC) return E_FAIL;
   SetMapMode(run.m_hDC, MM_TEXT);
-  int iCharHeight = -MulDiv(static_cast<int>(uHeight), static_cast<int>(GetDeviceCaps(run.m_hDC, LOGPIXELSY) * fTextScale), 72);
-  run.m_hFont = CreateFontA(iCharHeight, 0, 0, 0, (uFlags & 1) ? FW_BOLD : FW_NORMAL, (uFlags & 2) ? TRUE : FALSE, FALSE,
-                            FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+  int iCharHeight =
+      -MulDiv(static_cast<int>(uHeight), static_cast<int>(GetDeviceCaps(run.m_hDC, LOGPIXELSY) * fTextScale), 72);
+  run.m_hFont = CreateFontA(iCharHeight, 0, 0, 0, (uFlags & 1) ? FW_BOLD : FW_NORMAL, (uFlags & 2) ? TRUE : FALSE,
+                            FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                             VARIABLE_PITCH, pszFace ? pszFace : "");
   if (!run.m_hFont) return E_FAIL;
   SelectObject(run.m_hDC, run.m_hFont);

@@ -26,7 +26,8 @@ bool QVFRead(const void* pData, size_t uLength, SGlyphAtlas& atlas) {
   std::memcpy(atlas.m_afGlyphs, p + 8, sizeof(atlas.m_afGlyphs));
   atlas.m_texels.resize(uTexels);
   const uint8_t* pTexels = p + QVF_HEADER_SIZE;
-  for (size_t i = 0; i < uTexels; ++i) atlas.m_texels[i] = static_cast<uint16_t>(pTexels[2 * i] | (pTexels[2 * i + 1] << 8));
+  for (size_t i = 0; i < uTexels; ++i)
+    atlas.m_texels[i] = static_cast<uint16_t>(pTexels[2 * i] | (pTexels[2 * i + 1] << 8));
   return true;
 }
 

@@ -10,7 +10,7 @@
 // Derives from CClass so that a scheduled "clear" can call it on the
 // timeline.
 class CText : public qvcommon::CClass {
-public:
+ public:
   // Rows are 80 bytes: at most 79 characters and the terminator.
   static constexpr int ROW_SIZE = 80;
   typedef std::array<char, ROW_SIZE> Row;
@@ -39,6 +39,6 @@ public:
   float m_fX = 0, m_fY = 0;
   int m_iRot = 0;
 
-private:
+ private:
   std::vector<Row> m_rows;
 };

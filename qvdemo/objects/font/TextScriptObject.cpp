@@ -58,8 +58,9 @@ void CTextScriptObject::FuncSetup() {
     m_Text.SetRows(iRows);
     return;
   }
-  GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(this), AsEvent(&CTextScriptObject::SetRowsEvent),
-                                        static_cast<unsigned long>(t), NewParamBlock<int>(iRows));
+  GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(this),
+                                        AsEvent(&CTextScriptObject::SetRowsEvent), static_cast<unsigned long>(t),
+                                        NewParamBlock<int>(iRows));
 }
 
 void CTextScriptObject::FuncFillRow() {
@@ -71,8 +72,9 @@ void CTextScriptObject::FuncFillRow() {
     m_Text.FillColumn(iRow, strText.c_str());
     return;
   }
-  GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(this), AsEvent(&CTextScriptObject::FillRowEvent),
-                                        static_cast<unsigned long>(t), NewParamBlock<SFillRowBlock>(iRow, strText));
+  GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(this),
+                                        AsEvent(&CTextScriptObject::FillRowEvent), static_cast<unsigned long>(t),
+                                        NewParamBlock<SFillRowBlock>(iRow, strText));
 }
 
 void CTextScriptObject::FuncClear() { m_Text.Clear(); }

@@ -6,7 +6,7 @@
 #include "qvdemo/script/ScriptObject.h"
 
 class CTextScriptObject : public CScriptObject {
-public:
+ public:
   explicit CTextScriptObject(int iTypeId);
   ~CTextScriptObject() override;
 
@@ -15,7 +15,7 @@ public:
 
   CText& GetText() { return m_Text; }
 
-private:
+ private:
   void FuncSetup();
   void FuncFillRow();
   void FuncClear();

@@ -41,7 +41,7 @@ static_assert(sizeof(SSpaceVertex) == 32);
 // whenever it holds as many as fit, at most 100 triangles.
 template <class V>
 class CQuadBatch {
-public:
+ public:
   explicit CQuadBatch(IDirect3DVertexBuffer9* pVB) : m_pVB(pVB) {}
   ~CQuadBatch() { Flush(); }
 
@@ -58,7 +58,7 @@ public:
     m_uQuads = 0;
   }
 
-private:
+ private:
   static constexpr UINT kMaxQuads = std::min<UINT>(50, CFontRenderer::VERTEX_BUFFER_SIZE / (6 * sizeof(V)));
 
   bool Lock() {
@@ -356,9 +356,9 @@ HRESULT CFontRenderer::Draw3DText(const char* text, DWORD flags) {
       float h = (g[3] - g[1]) * static_cast<float>(m_dwAtlasHeight) / m_fTextScale / 10;
       if (c != ' ') {
         const SSpaceVertex quad[6] = {
-            {x, y, 0, 0, 0, -1, g[0], g[3]},         {x, y + h, 0, 0, 0, -1, g[0], g[1]},
-            {x + w, y, 0, 0, 0, -1, g[2], g[3]},     {x + w, y + h, 0, 0, 0, -1, g[2], g[1]},
-            {x + w, y, 0, 0, 0, -1, g[2], g[3]},     {x, y + h, 0, 0, 0, -1, g[0], g[1]},
+            {x, y, 0, 0, 0, -1, g[0], g[3]},     {x, y + h, 0, 0, 0, -1, g[0], g[1]},
+            {x + w, y, 0, 0, 0, -1, g[2], g[3]}, {x + w, y + h, 0, 0, 0, -1, g[2], g[1]},
+            {x + w, y, 0, 0, 0, -1, g[2], g[3]}, {x, y + h, 0, 0, 0, -1, g[0], g[1]},
         };
         batch.Add(quad);
       }

@@ -62,7 +62,7 @@ struct SFontEffect {
 class CText;
 
 class CFontRenderer {
-public:
+ public:
   // Flags of Draw3DText.
   enum { DRAW3D_CENTERED = 1, DRAW3D_NOCULL = 2, DRAW3D_FILTERED = 4 };
   // Bytes of the vertex buffer: 300 vertices of DrawText.
@@ -123,7 +123,7 @@ public:
   // The pixel height of one line of text.
   float LineHeight() const;
 
-private:
+ private:
   HRESULT CreateAtlasTexture(UINT size);
   // Fills level 0 of the atlas texture with the texels; E_FAIL when it
   // cannot be locked.

@@ -22,11 +22,8 @@ struct _sAnimTypeName {
   int iType;
 };
 constexpr _sAnimTypeName kAnimTypes[] = {
-    {"STILL", QV_ANIM_STILL},
-    {"NORMAL", QV_ANIM_NORMAL},
-    {"LOOPING", QV_ANIM_LOOPING},
-    {"PINGPONG", QV_ANIM_PINGPONG},
-    {"RANDOM", QV_ANIM_RANDOM},
+    {"STILL", QV_ANIM_STILL},       {"NORMAL", QV_ANIM_NORMAL}, {"LOOPING", QV_ANIM_LOOPING},
+    {"PINGPONG", QV_ANIM_PINGPONG}, {"RANDOM", QV_ANIM_RANDOM},
 };
 
 }  // namespace
@@ -38,16 +35,20 @@ CAnimImageScriptObject::CAnimImageScriptObject(int iTypeId) : CImageScriptObject
   // overrides below; these registrations keep the numbering of the type.
   RegisterFunction(&CAnimImageScriptObject::FuncShow, "show");
   RegisterFunction(&CAnimImageScriptObject::FuncSetAnimType, "setanimtype to <arg>");
-  RegisterFunction([](CScriptObject* p) {
-    auto* self = static_cast<CAnimImageScriptObject*>(p);
-    if (const char* name = QVArgText(self->GetVM()->GetInstructionData())) self->LoadImage(name);
-  }, "loadimage <arg>");
-  RegisterFunction([](CScriptObject* p) {
-    auto* self = static_cast<CAnimImageScriptObject*>(p);
-    const char* image = QVArgText(self->GetVM()->GetInstructionData());
-    const char* alpha = QVArgText(self->GetVM()->GetInstructionData());
-    if (image && alpha) self->LoadWithAlpha(image, alpha);
-  }, "loadwithalpha imaga <arg> alpha <arg>");
+  RegisterFunction(
+      [](CScriptObject* p) {
+        auto* self = static_cast<CAnimImageScriptObject*>(p);
+        if (const char* name = QVArgText(self->GetVM()->GetInstructionData())) self->LoadImage(name);
+      },
+      "loadimage <arg>");
+  RegisterFunction(
+      [](CScriptObject* p) {
+        auto* self = static_cast<CAnimImageScriptObject*>(p);
+        const char* image = QVArgText(self->GetVM()->GetInstructionData());
+        const char* alpha = QVArgText(self->GetVM()->GetInstructionData());
+        if (image && alpha) self->LoadWithAlpha(image, alpha);
+      },
+      "loadwithalpha imaga <arg> alpha <arg>");
   RegisterFunction(&CAnimImageScriptObject::FuncSetPos, "setpos to <int>");
 }
 

@@ -17,8 +17,8 @@ class CAnimImageScriptObject : public CImageScriptObject {
   int GetFrameCount() const { return static_cast<int>(m_vFrames.size()); }
   int GetCurrentFrame() const { return m_State.iCurrent; }
 
-  int m_iDelay = 1000;           // "delay"
-  int m_iNextFrameTime = -1;     // "nextframetime"
+  int m_iDelay = 1000;        // "delay"
+  int m_iNextFrameTime = -1;  // "nextframetime"
   int m_iAnimType = QV_ANIM_LOOPING;
   signed char m_cDirection = 1;
 

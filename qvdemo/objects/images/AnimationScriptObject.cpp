@@ -94,10 +94,18 @@ void CAnimationScriptObject::FuncShow() {
   FuncHide();
   int (CAnimationScriptObject::*render)(void*) = nullptr;
   switch (m_iType) {
-    case QV_ANIMATION_ONCE: render = &CAnimationScriptObject::RenderOnce; break;
-    case QV_ANIMATION_LOOP: render = &CAnimationScriptObject::RenderLoop; break;
-    case QV_ANIMATION_PINGPONG: render = &CAnimationScriptObject::RenderPingPong; break;
-    case QV_ANIMATION_RANDOM: render = &CAnimationScriptObject::RenderRandom; break;
+    case QV_ANIMATION_ONCE:
+      render = &CAnimationScriptObject::RenderOnce;
+      break;
+    case QV_ANIMATION_LOOP:
+      render = &CAnimationScriptObject::RenderLoop;
+      break;
+    case QV_ANIMATION_PINGPONG:
+      render = &CAnimationScriptObject::RenderPingPong;
+      break;
+    case QV_ANIMATION_RANDOM:
+      render = &CAnimationScriptObject::RenderRandom;
+      break;
     default:
       QVSetLastError(QV_ERR_UNEXPECTED_VALUE);
       QVSetAdditionalErrorInformation("anim::showType");

@@ -43,12 +43,12 @@ class CAnimationScriptObject : public CScriptObject {
   int m_iType = QV_ANIMATION_LOOP;  // "type": 0 once, 1 loop, 2 ping-pong, 3 random
   float m_fW = 1.0f;                // "w", "h": size factors of the frames
   float m_fH = 1.0f;
-  DWORD m_dwColor = 0xFFFFFF;       // "col": tint 0x00RRGGBB
-  float m_fX = 0.0f;                // "x", "y": top-left corner as a fraction of the target
+  DWORD m_dwColor = 0xFFFFFF;  // "col": tint 0x00RRGGBB
+  float m_fX = 0.0f;           // "x", "y": top-left corner as a fraction of the target
   float m_fY = 0.0f;
-  float m_fRot = 0.0f;              // "rot": radians about the frame's centre
-  float m_fA = 1.0f;                // "a"
-  int m_iDelay = 1000;              // "delay": milliseconds per frame
+  float m_fRot = 0.0f;  // "rot": radians about the frame's centre
+  float m_fA = 1.0f;    // "a"
+  int m_iDelay = 1000;  // "delay": milliseconds per frame
   int m_iRenderEvent = -1;
   int m_iSrcBlend = D3DBLEND_SRCALPHA;
   int m_iDestBlend = D3DBLEND_INVSRCALPHA;

@@ -13,8 +13,8 @@ struct _sBlendName {
 };
 
 constexpr _sBlendName kFactors[] = {
-    {"ZERO", 1},         {"ONE", 2},          {"SRCCOLOR", 3},        {"INVSRCCOLOR", 4},  {"SRCALPHA", 5},
-    {"INVSRCALPHA", 6},  {"DESTALPHA", 7},    {"INVDESTALPHA", 8},    {"DESTCOLOR", 9},    {"INVDESTCOLOR", 10},
+    {"ZERO", 1},         {"ONE", 2},           {"SRCCOLOR", 3},         {"INVSRCCOLOR", 4},  {"SRCALPHA", 5},
+    {"INVSRCALPHA", 6},  {"DESTALPHA", 7},     {"INVDESTALPHA", 8},     {"DESTCOLOR", 9},    {"INVDESTCOLOR", 10},
     {"SRCALPHASAT", 11}, {"BOTHSRCALPHA", 12}, {"BOTHINVSRCALPHA", 13}, {"BLENDFACTOR", 14}, {"INVBLENDFACTOR", 15},
 };
 

@@ -25,8 +25,7 @@ void* PackBlend(DWORD src, DWORD dst) { return reinterpret_cast<void*>(static_ca
 
 }  // namespace
 
-CImageScriptObject::CImageScriptObject(int iTypeId)
-    : IRenderableScriptObject(iTypeId), m_pRenderTarget(BackBuffer()) {
+CImageScriptObject::CImageScriptObject(int iTypeId) : IRenderableScriptObject(iTypeId), m_pRenderTarget(BackBuffer()) {
   m_pRenderable = this;
   RegisterDataMember(&m_Place.fX, Q3_FLT, "x");
   RegisterDataMember(&m_Place.fY, Q3_FLT, "y");
@@ -55,8 +54,8 @@ CImageScriptObject::CImageScriptObject(int iTypeId)
   RegisterFunction(&CImageScriptObject::FuncBlendMode, "blendmode <arg>");
   RegisterFunction(&CImageScriptObject::FuncTexture, "texture <arg>");
 
-  m_pVertexBuffer = QVCreateVertexBuffer(sizeof(m_Vertices), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kImageFVF,
-                                         D3DPOOL_DEFAULT);
+  m_pVertexBuffer =
+      QVCreateVertexBuffer(sizeof(m_Vertices), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kImageFVF, D3DPOOL_DEFAULT);
   std::memset(m_Vertices, 0, sizeof(m_Vertices));
 }
 

@@ -22,8 +22,8 @@ class CImageScriptObject : public IRenderableScriptObject, public IRenderable {
   // Script data members.
   QVImagePlacement m_Place{0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1};
 
-  int m_iTexture = -1;       // texture manager handle
-  int m_iRenderEvent = -1;   // -1: never shown
+  int m_iTexture = -1;      // texture manager handle
+  int m_iRenderEvent = -1;  // -1: never shown
   unsigned char m_byBlend = 1;
   DWORD m_dwSrcBlend = D3DBLEND_SRCALPHA;
   DWORD m_dwDestBlend = D3DBLEND_INVSRCALPHA;

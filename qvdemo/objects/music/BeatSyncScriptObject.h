@@ -6,48 +6,47 @@
 
 #include "qvdemo/script/ScriptObject.h"
 
-class CBeatSyncScriptObject : public CScriptObject
-{
-public:
-    explicit CBeatSyncScriptObject(int iTypeId);
+class CBeatSyncScriptObject : public CScriptObject {
+ public:
+  explicit CBeatSyncScriptObject(int iTypeId);
 
-    void RegisterFunctions() override;
-    void RegisterDataMembers() override;
+  void RegisterFunctions() override;
+  void RegisterDataMembers() override;
 
-    // Script functions, in registration order.
-    void FuncSyncAdd();
-    void FuncSyncMul();
+  // Script functions, in registration order.
+  void FuncSyncAdd();
+  void FuncSyncMul();
 
-    // The scheduled calls of a window; the parameter is the target member's
-    // address.
-    int SaveFloat(void* pTarget);
-    int SaveVector(void* pTarget);
-    int AddFloat(void* pTarget);
-    int AddVector(void* pTarget);
-    int MulFloat(void* pTarget);
-    int MulVector(void* pTarget);
-    int RestoreFloat(void* pTarget);
-    int RestoreVector(void* pTarget);
+  // The scheduled calls of a window; the parameter is the target member's
+  // address.
+  int SaveFloat(void* pTarget);
+  int SaveVector(void* pTarget);
+  int AddFloat(void* pTarget);
+  int AddVector(void* pTarget);
+  int MulFloat(void* pTarget);
+  int MulVector(void* pTarget);
+  int RestoreFloat(void* pTarget);
+  int RestoreVector(void* pTarget);
 
-    // Brings the level up to "demotime" and returns the output value.
-    float Update();
+  // Brings the level up to "demotime" and returns the output value.
+  float Update();
 
-    int m_iLow = 1;
-    int m_iHigh = 15;
-    int m_iDamping = 1500;
-    float m_fTreshold = 0.05f;
-    float m_fMin = 0.5f;
-    float m_fMax = 2.0f;
-    float m_fExp = 1.5f;
-    float m_fFactor = 1.5f;
+  int m_iLow = 1;
+  int m_iHigh = 15;
+  int m_iDamping = 1500;
+  float m_fTreshold = 0.05f;
+  float m_fMin = 0.5f;
+  float m_fMax = 2.0f;
+  float m_fExp = 1.5f;
+  float m_fFactor = 1.5f;
 
-    float m_fSaved = 0.0f;
-    float m_afSaved[3] = {};
-    float m_fLevel = 0.0f;
-    int m_iLastTime = 0;
+  float m_fSaved = 0.0f;
+  float m_afSaved[3] = {};
+  float m_fLevel = 0.0f;
+  int m_iLastTime = 0;
 
-private:
-    void Sync(bool bMultiply, int iLine);
+ private:
+  void Sync(bool bMultiply, int iLine);
 };
 
 // The spectrum all BeatSync objects share, and the "demotime" of its last

@@ -11,10 +11,9 @@ namespace {
 qvengine::CGammaRamp& Ramp() { return qvengine::CGammaRamp::GetInstance(); }
 
 TScriptObjectFactory<CGammaRampScriptObject> g_GammaRampFactory("GammaRamp", 14);
-}
+}  // namespace
 
-CGammaRampScriptObject::CGammaRampScriptObject(int iTypeId)
-    : CScriptObject(iTypeId) {
+CGammaRampScriptObject::CGammaRampScriptObject(int iTypeId) : CScriptObject(iTypeId) {
   qvengine::CGammaRamp& ramp = qvengine::CGammaRamp::GetInstance();
   m_iR = ramp.GetLastR();
   m_iG = ramp.GetLastG();

@@ -10,8 +10,12 @@ using namespace qvcommon;
 CModulatorScriptObject::CModulatorScriptObject(int iTypeId, const char* szSource, int iMulLine, int iAddLine)
     : CScriptObject(iTypeId), m_szSource(szSource), m_iMulLine(iMulLine), m_iAddLine(iAddLine) {}
 
-void CModulatorScriptObject::RegisterMul() { RegisterFunction(&CModulatorScriptObject::FuncMul, "mul <arg> for <int> ms"); }
-void CModulatorScriptObject::RegisterAdd() { RegisterFunction(&CModulatorScriptObject::FuncAdd, "add <arg> for <int> ms"); }
+void CModulatorScriptObject::RegisterMul() {
+  RegisterFunction(&CModulatorScriptObject::FuncMul, "mul <arg> for <int> ms");
+}
+void CModulatorScriptObject::RegisterAdd() {
+  RegisterFunction(&CModulatorScriptObject::FuncAdd, "add <arg> for <int> ms");
+}
 
 void CModulatorScriptObject::FuncMul() { Schedule(true, m_iMulLine); }
 void CModulatorScriptObject::FuncAdd() { Schedule(false, m_iAddLine); }
@@ -38,15 +42,14 @@ void CModulatorScriptObject::Schedule(bool bMultiply, int iLine) {
   events->EventOnce(m_ucLayer, self,
                     QVAsEvent(isInt ? &CModulatorScriptObject::SaveInt : &CModulatorScriptObject::SaveFloat), t0,
                     address);
-  QVEventFunction apply = isInt ? (bMultiply ? QVAsEvent(&CModulatorScriptObject::MulInt)
-                                             : QVAsEvent(&CModulatorScriptObject::AddInt))
-                                : (bMultiply ? QVAsEvent(&CModulatorScriptObject::MulFloat)
-                                             : QVAsEvent(&CModulatorScriptObject::AddFloat));
+  QVEventFunction apply =
+      isInt ? (bMultiply ? QVAsEvent(&CModulatorScriptObject::MulInt) : QVAsEvent(&CModulatorScriptObject::AddInt))
+            : (bMultiply ? QVAsEvent(&CModulatorScriptObject::MulFloat) : QVAsEvent(&CModulatorScriptObject::AddFloat));
   const int handle = events->EventStart(m_ucLayer, self, apply, t0, address);
   if (handle >= 0) events->EventStop(static_cast<unsigned short>(handle), t1);
   events->EventOnce(m_ucLayer, self,
-                    QVAsEvent(isInt ? &CModulatorScriptObject::RestoreInt : &CModulatorScriptObject::RestoreFloat),
-                    t1, address);
+                    QVAsEvent(isInt ? &CModulatorScriptObject::RestoreInt : &CModulatorScriptObject::RestoreFloat), t1,
+                    address);
 }
 
 int CModulatorScriptObject::SaveInt(void* p) {

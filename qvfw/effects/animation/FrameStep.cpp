@@ -64,18 +64,26 @@ bool QVAnimImageAdvance(QVAnimImageState& s, int frameCount, int demoTime, CRand
   const int64_t k = (due + delay - 1) / delay;
   int64_t steps = k;
   switch (s.iType) {
-    case QV_ANIM_LOOPING: steps = ReducedSteps(k, frameCount); break;
-    case QV_ANIM_PINGPONG: steps = ReducedSteps(k, 2 * frameCount - 1); break;
-    case QV_ANIM_NORMAL: steps = k < frameCount ? k : frameCount; break;
-    default: steps = k < kMaxSteps ? k : kMaxSteps; break;
+    case QV_ANIM_LOOPING:
+      steps = ReducedSteps(k, frameCount);
+      break;
+    case QV_ANIM_PINGPONG:
+      steps = ReducedSteps(k, 2 * frameCount - 1);
+      break;
+    case QV_ANIM_NORMAL:
+      steps = k < frameCount ? k : frameCount;
+      break;
+    default:
+      steps = k < kMaxSteps ? k : kMaxSteps;
+      break;
   }
   for (int64_t i = 0; i < steps; ++i) StepAnimImage(s, frameCount, random);
   s.iNextFrameTime = ClampInt(s.iNextFrameTime + k * delay);
   return true;
 }
 
-bool QVAnimationAdvance(QVAnimationState& s, int type, int frameCount, int demoTime,
-                        signed char& cDirection, CRandom& random) {
+bool QVAnimationAdvance(QVAnimationState& s, int type, int frameCount, int demoTime, signed char& cDirection,
+                        CRandom& random) {
   if (type < QV_ANIMATION_ONCE || type > QV_ANIMATION_RANDOM) return false;
   if (frameCount < 1) return true;
   if (s.iIndex < 0 || s.iIndex >= frameCount) s.iIndex = 0;

@@ -7,7 +7,7 @@
 // Animation types of the texture-based animation ("AnimImage").
 enum eQVAnimImageType {
   QV_ANIM_STILL = 0,
-  QV_ANIM_NORMAL = 1,   // plays once and stays on the last frame
+  QV_ANIM_NORMAL = 1,  // plays once and stays on the last frame
   QV_ANIM_LOOPING = 2,
   QV_ANIM_PINGPONG = 3,
   QV_ANIM_RANDOM = 4,
@@ -16,10 +16,10 @@ enum eQVAnimImageType {
 // The stepping state of a texture-based animation.
 struct QVAnimImageState {
   int iType;
-  int iCurrent;           // index into the frames
-  signed char cDirection; // ping-pong direction, +1 or -1
-  int iNextFrameTime;     // demo time at which the next step is due; -1: not started
-  int iDelay;             // milliseconds per frame
+  int iCurrent;            // index into the frames
+  signed char cDirection;  // ping-pong direction, +1 or -1
+  int iNextFrameTime;      // demo time at which the next step is due; -1: not started
+  int iDelay;              // milliseconds per frame
 };
 
 // Brings the state up to demoTime: every step whose time has come is taken.
@@ -46,5 +46,5 @@ struct QVAnimationState {
 // Brings the state up to demoTime for the show type. cDirection is the
 // ping-pong direction shared by all such animations. Returns false for an
 // unknown type.
-bool QVAnimationAdvance(QVAnimationState& state, int type, int frameCount, int demoTime,
-                        signed char& cDirection, CRandom& random);
+bool QVAnimationAdvance(QVAnimationState& state, int type, int frameCount, int demoTime, signed char& cDirection,
+                        CRandom& random);

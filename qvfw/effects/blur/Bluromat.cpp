@@ -21,8 +21,8 @@ CBluromat::CBluromat() : m_pRenderTarget(BackBuffer()) {
   std::memcpy(m_fCorners, corners, sizeof(corners));
   const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
   for (int k = 0; k < 4; ++k)
-    m_Vertices[k] = {m_fCorners[2 * k] - 0.5f, m_fCorners[2 * k + 1] - 0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, uv[2 * k],
-                     uv[2 * k + 1]};
+    m_Vertices[k] = {
+        m_fCorners[2 * k] - 0.5f, m_fCorners[2 * k + 1] - 0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, uv[2 * k], uv[2 * k + 1]};
   if (FAILED(Build())) {
     QVPrintLastError();
     QVResetLastError();
@@ -98,7 +98,8 @@ int CBluromat::Render(void*) {
     const int n = QVBlurPasses(passes, m_fTimes, m_fStep);
     for (int i = 0; i < n; ++i) {
       const QVBlurPass& p = passes[i];
-      for (QVScreenVertex& v : m_Vertices) v.dwColor = (v.dwColor & 0x00FFFFFFu) | static_cast<uint32_t>(p.byAlpha) << 24;
+      for (QVScreenVertex& v : m_Vertices)
+        v.dwColor = (v.dwColor & 0x00FFFFFFu) | static_cast<uint32_t>(p.byAlpha) << 24;
       const float lo = p.fLo, hi = p.fHi;
       if (m_iMode != 1) {  // u: left corners lo, right corners hi
         m_Vertices[0].u = m_Vertices[3].u = lo;

@@ -22,9 +22,9 @@ class CBluromat : public IEffect {
   qvcore::QVRenderTarget* GetRenderTarget() override { return m_pRenderTarget; }
   void SetInput(IRenderable* pInput) override { m_pInput = pInput; }
 
-  int m_iMode = 0;          // 0 both directions, 1 vertical, 2 horizontal; others draw nothing
-  float m_fTimes = 10.0f;   // alpha falls by 240 / times per pass
-  float m_fStep = 0.01f;    // texture-coordinate inset per pass
+  int m_iMode = 0;         // 0 both directions, 1 vertical, 2 horizontal; others draw nothing
+  float m_fTimes = 10.0f;  // alpha falls by 240 / times per pass
+  float m_fStep = 0.01f;   // texture-coordinate inset per pass
 
  private:
   HRESULT Build();

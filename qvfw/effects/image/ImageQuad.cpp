@@ -11,8 +11,8 @@ uint32_t Channel(float value) {
   return static_cast<uint32_t>(value * 255.0f);
 }
 
-void BuildCopy(QVImageVertex* v, const QVImagePlacement& p, float fx, float fy, uint32_t texW,
-               uint32_t texH, int screenW, int screenH, uint32_t color) {
+void BuildCopy(QVImageVertex* v, const QVImagePlacement& p, float fx, float fy, uint32_t texW, uint32_t texH,
+               int screenW, int screenH, uint32_t color) {
   const float qw = static_cast<float>(texW) * p.fW * fx;
   const float qh = static_cast<float>(texH) * p.fH * fy;
   const float ew = qw / 2.0f, eh = qh / 2.0f;
@@ -44,8 +44,8 @@ uint32_t QVImageColor(float a, float r, float g, float b) {
   return Channel(a) << 24 | Channel(r) << 16 | Channel(g) << 8 | Channel(b);
 }
 
-int QVBuildImageQuads(QVImageVertex* pVertices, QVImagePlacement& p, uint32_t texW, uint32_t texH,
-                      int screenW, int screenH, bool bAdditive) {
+int QVBuildImageQuads(QVImageVertex* pVertices, QVImagePlacement& p, uint32_t texW, uint32_t texH, int screenW,
+                      int screenH, bool bAdditive) {
   int n = p.iOd;
   if (n < 1) n = 1;
   if (n > QV_IMAGE_MAX_COPIES) n = QV_IMAGE_MAX_COPIES;

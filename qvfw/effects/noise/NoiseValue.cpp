@@ -9,8 +9,8 @@ QVNoiseShared& QVGetNoiseShared() {
   return shared;
 }
 
-float QVNoiseValue(QVNoiseShared& shared, int demoTime, int* pNextChange, int delay, int steps,
-                   float fMin, float fMax) {
+float QVNoiseValue(QVNoiseShared& shared, int demoTime, int* pNextChange, int delay, int steps, float fMin,
+                   float fMax) {
   if (demoTime < shared.iLastTime) *pNextChange = demoTime;  // the clock went back
   shared.iLastTime = demoTime;
   if (demoTime < *pNextChange) return shared.fLastValue;
@@ -20,8 +20,7 @@ float QVNoiseValue(QVNoiseShared& shared, int demoTime, int* pNextChange, int de
   const int draw = shared.random.Next();
   float value = fMin;
   if (steps >= 2) {
-    value = static_cast<float>(draw % steps) / static_cast<float>(steps - 1) *
-                std::fabs(fMax - fMin) + fMin;
+    value = static_cast<float>(draw % steps) / static_cast<float>(steps - 1) * std::fabs(fMax - fMin) + fMin;
   }
   shared.fLastValue = value;
   return value;

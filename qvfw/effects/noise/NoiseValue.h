@@ -17,5 +17,4 @@ QVNoiseShared& QVGetNoiseShared();
 // The value at demoTime for one modulator whose next change is due at
 // *pNextChange. Values are steps evenly spread over min..max; fewer than two
 // steps give min; a delay below 1 ms counts as 1 ms.
-float QVNoiseValue(QVNoiseShared& shared, int demoTime, int* pNextChange, int delay, int steps,
-                   float fMin, float fMax);
+float QVNoiseValue(QVNoiseShared& shared, int demoTime, int* pNextChange, int delay, int steps, float fMin, float fMax);

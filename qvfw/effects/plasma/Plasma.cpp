@@ -6,9 +6,9 @@
 #include "platform/d3dx9tex/d3dx9tex.h"
 #include "qvcommon/MemBlock.h"
 #include "qvcommon/QVCommon.h"
-#include "qvfw/effects/common/DemoTime.h"
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/texturemanager.h"
+#include "qvfw/effects/common/DemoTime.h"
 
 using namespace qvcore;
 using namespace qvcommon;
@@ -103,9 +103,10 @@ void CPlasma::SetFunction(int layer, int function) {
   if (!CheckLayer(layer, "function")) return;
   QVPlasmaFunction pfn = QVGetPlasmaFunction(function);
   if (!pfn) {
-    QVErrorLog("Tried to set unknown function for layer %d. Function # was %d.\nPlease refer to qvplasmafunctions "
-               "for possible #'s...",
-               layer, function);
+    QVErrorLog(
+        "Tried to set unknown function for layer %d. Function # was %d.\nPlease refer to qvplasmafunctions "
+        "for possible #'s...",
+        layer, function);
     return;
   }
   m_vStates[layer].pfnFunction = pfn;

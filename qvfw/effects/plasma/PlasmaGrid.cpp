@@ -48,8 +48,7 @@ void QVPlasmaFillIndices(uint16_t* pIndices, int cols, int rows) {
   }
 }
 
-void QVPlasmaDisplace(const QVPlasmaLayerState* pLayers, int layerCount, int width, int height,
-                      float fTime) {
+void QVPlasmaDisplace(const QVPlasmaLayerState* pLayers, int layerCount, int width, int height, float fTime) {
   const int stride = QVPlasmaCols(width) + 1;
   const float iW = 1.0f / static_cast<float>(width), iH = 1.0f / static_cast<float>(height);
   for (int x = 0; x <= width; x += QV_PLASMA_CELL) {

@@ -28,9 +28,7 @@ struct QVPlasmaLayerState {
 
 inline int QVPlasmaCols(int width) { return width / QV_PLASMA_CELL; }
 inline int QVPlasmaRows(int height) { return height / QV_PLASMA_CELL; }
-inline int QVPlasmaVertexCount(int width, int height) {
-  return (QVPlasmaCols(width) + 1) * (QVPlasmaRows(height) + 1);
-}
+inline int QVPlasmaVertexCount(int width, int height) { return (QVPlasmaCols(width) + 1) * (QVPlasmaRows(height) + 1); }
 
 // Starting fade, amplitude and frequency of each of layerCount layers: the
 // first opaque with amplitude and frequency 4, each further one fainter and
@@ -54,5 +52,4 @@ void QVPlasmaFillIndices(uint16_t* pIndices, int cols, int rows);
 
 // Moves every layer's texture coordinates by its function at time fTime
 // (seconds); grid order is columns outer, rows inner, layers innermost.
-void QVPlasmaDisplace(const QVPlasmaLayerState* pLayers, int layerCount, int width, int height,
-                      float fTime);
+void QVPlasmaDisplace(const QVPlasmaLayerState* pLayers, int layerCount, int width, int height, float fTime);

@@ -120,10 +120,10 @@ void QVPlasmaGridWave(int* pOutX, int* pOutY, int, int, float a, float f, float 
     g_bGridSized = true;
   }
   const float col = static_cast<float>(g_iGridCol), row = static_cast<float>(g_iGridRow);
-  *pOutX = QVPlasmaTrunc(20.0f * col +
-                         10.0f * std::sin(f * t + 2.0f * kPi * a * col / static_cast<float>(g_iGridCols)));
-  *pOutY = QVPlasmaTrunc(20.0f * row +
-                         10.0f * std::sin(f * t + 2.0f * kPi * a * row / static_cast<float>(g_iGridRows)));
+  *pOutX =
+      QVPlasmaTrunc(20.0f * col + 10.0f * std::sin(f * t + 2.0f * kPi * a * col / static_cast<float>(g_iGridCols)));
+  *pOutY =
+      QVPlasmaTrunc(20.0f * row + 10.0f * std::sin(f * t + 2.0f * kPi * a * row / static_cast<float>(g_iGridRows)));
   if (++g_iGridRow > g_iGridRows) {
     g_iGridRow = 0;
     if (++g_iGridCol > g_iGridCols) g_iGridCol = 0;
@@ -132,8 +132,7 @@ void QVPlasmaGridWave(int* pOutX, int* pOutY, int, int, float a, float f, float 
 
 QVPlasmaFunction QVGetPlasmaFunction(int number) {
   static const QVPlasmaFunction kTable[QV_PLASMA_FUNCTION_COUNT] = {
-      QVPlasmaWave, QVPlasmaJitter, QVPlasmaTwirl, QVPlasmaCrossWave,
-      QVPlasmaRipple, QVPlasmaZoom, QVPlasmaGridWave};
+      QVPlasmaWave, QVPlasmaJitter, QVPlasmaTwirl, QVPlasmaCrossWave, QVPlasmaRipple, QVPlasmaZoom, QVPlasmaGridWave};
   if (number < 0 || number >= QV_PLASMA_FUNCTION_COUNT) return nullptr;
   return kTable[number];
 }

@@ -54,16 +54,16 @@ class CParticleSystem {
   int LiveCount() const;
 
   // Settings, as the script's data members hold them.
-  float m_fRate = 50.0f;           // "pps"
-  float m_fCarry = 0.0f;           // fraction of a particle left from the last frame
-  float m_fAttraction = 0.0f;      // "attraction"
+  float m_fRate = 50.0f;                                          // "pps"
+  float m_fCarry = 0.0f;                                          // fraction of a particle left from the last frame
+  float m_fAttraction = 0.0f;                                     // "attraction"
   float m_fCentreX = 0.0f, m_fCentreY = 0.0f, m_fCentreZ = 0.0f;  // "x", "y", "z"
   float m_fSpeedH = 20.0f, m_fSpeedV = 30.0f, m_fSpeedD = 20.0f;  // "ash", "asv", "asd"
-  float m_fRadius = 5.0f;          // "asradius"
+  float m_fRadius = 5.0f;                                         // "asradius"
   float m_fAngleH = 0.0f, m_fAngleV = 180.0f, m_fAngleD = 0.0f;
   float m_fEmitX = 0.0f, m_fEmitY = 0.0f, m_fEmitZ = 0.0f;
   float m_fGravityX = 0.0f, m_fGravityY = -9.8f, m_fGravityZ = 0.0f;  // "gx", "gy", "gz"
-  float m_fSpeed = 4.0f;           // "speed"
+  float m_fSpeed = 4.0f;                                              // "speed"
   float m_fLifetime = 5.0f;
   float m_fStartSize = 0.0f, m_fEndSize = 1.0f;
   float m_fStartAlpha = 1.0f, m_fEndAlpha = 0.0f;
