@@ -2,9 +2,12 @@
 // the working directory or else from the archive.
 #include <unistd.h>
 
+#include <string>
+
 #include "qvcommon/File.h"
 #include "qvcommon/MemBlock.h"
 #include "qvcommon/QVCommon.h"
+#include "qvcommon/RARArchive.h"
 
 namespace qvcommon {
 
@@ -64,10 +67,21 @@ CMemBlock* QVLoadFile(const char* archive, const char* file, const char* passwor
 
 CMemBlock* QVLoadFile(const char* file, bool managed) { return QVLoadFile(g_cRARName, file, g_cRARPW, managed); }
 
-CMemBlock& ExtractFileFromRARArchive(const char* archive, const char* file, const char*, bool managed) {
+CMemBlock& ExtractFileFromRARArchive(const char* archive, const char* file, const char* password, bool managed) {
   CMemBlock& block = ArchiveBlock();
   block.SetManagedMode(managed);
-  // No archive reader is linked in: no entry can be found.
+  unsigned char* data = nullptr;
+  unsigned size = 0;
+  std::string reason;
+  if (RARExtract(&data, &size, file, archive, password, &reason)) {
+    block.Open(reinterpret_cast<const char*>(data), "memoryblock", int(size));
+    block.SetManagedMode(true);
+    return block;
+  }
+  // A missing archive or entry is reported by the caller; an archive or entry
+  // that is there but cannot be read is worth its own line.
+  if (!reason.empty())
+    QVErrorLog("QVCOMMON: Could not extract '%s' from archive '%s': %s", file, archive, reason.c_str());
   QVSetLastError(QV_ERR_SPECIFIC);
   QVSetAdditionalErrorInformation(
       "Failed at extracting file '%s' from RAR archive '%s'! (did you really use the OLD RAR "

@@ -337,6 +337,37 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsEffectsWhereTheScriptPutsThem) {
   }
 }
 
+TEST_F(Player, TheBundledDemoPlaysFromItsArchiveAlone) {
+  for (const char* pcType : {"bitmap", "font", "tune"}) {
+    CScriptObject* pObject = CreateObjectByName(pcType);
+    if (!pObject) GTEST_SKIP() << "the bundled demo needs the script type '" << pcType << "'";
+    delete pObject;
+  }
+  // The folder holds nothing but demo.dat, packed by qvpack from the bundled demo.
+  fs::remove(m_Dir / "song.mod");
+  std::string cmd =
+      QV_BIN_DIR "/qvpack -o " + (m_Dir / "demo.dat").string() + " -C " QV_SOURCE_DIR "/examples/demo >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  CPlayer player(Capture(2, 3000));
+  ASSERT_EQ(player.Startup(), 0);
+  std::map<int, std::vector<uint32_t>> frames;
+  player.Capture()->SetFrameObserver([&](int n, const std::vector<uint32_t>& v) { frames[n] = v; });
+  EXPECT_EQ(RunLoop(player), 7);
+  EXPECT_EQ(player.Shutdown(), 0);
+  EXPECT_TRUE(!fs::exists("DizizeDa.log") || fs::file_size("DizizeDa.log") == 0u) << ReadFile("DizizeDa.log");
+  const std::string log = ReadFile("Demo.log");
+  for (const char* pcFile : {"script.q3", "loadscreen.jpg", "music.mod", "backdrop.jpg", "title.fx"})
+    EXPECT_NE(log.find("QVCOMMON: Loading file '" + std::string(pcFile) + "' from archive 'demo.dat'"),
+              std::string::npos)
+        << pcFile << "\n"
+        << log;
+  // The sky fades in over the first 3000 ms, as it does from loose files.
+  auto Red = [&](int n) { return static_cast<int>(frames[n][330 * 800 + 400] & 0xFF); };
+  EXPECT_EQ(Red(0), 0);
+  EXPECT_GT(Red(6), 150);
+  EXPECT_NEAR(Red(3), Red(6) / 2, 4);
+}
+
 TEST(PlayerProgram, CapturesFromTheCommandLineAndExplainsItsOptions) {
   // A copy of the bundled demo: the player writes its logs into the demo's folder.
   fs::path dir = fs::temp_directory_path() / ("qvcapture-" + std::to_string(getpid()));

@@ -1,6 +1,9 @@
-// QVLoadFile: whole files from the working directory into the library's block.
+// QVLoadFile: whole files from the working directory, or else from the archive,
+// into the library's blocks.
+#include <cstdlib>
 #include <cstring>
 
+#include "RARFixture.h"
 #include "TempDirTest.h"
 #include "qvcommon/MemBlock.h"
 
@@ -62,4 +65,78 @@ TEST_F(LoadFileTest, EmptyFileOnDiskGivesNullAndAnEmptyBlock) {
   EXPECT_EQ(QVLoadFile("empty.bin", true), nullptr);
   EXPECT_EQ(QVGetLastError(), QV_ERR_SPECIFIC);
   EXPECT_EQ(block->GetPtr(), nullptr);
+}
+
+// The archive half: "demo.dat" beside the loose files.
+class LoadFromArchiveTest : public CTempDirTest {
+ protected:
+  void SetUp() override {
+    CTempDirTest::SetUp();
+    WriteFile("demo.dat", rarfixture::Archive({rarfixture::Stored("DATA\\SCRIPT.Q3", "archived script"),
+                                               rarfixture::Stored("music.mod", "archived music")}));
+  }
+};
+
+TEST_F(LoadFromArchiveTest, FileOnlyInTheArchiveIsExtractedAndLogged) {
+  CMemBlock* block = QVLoadFile("data/script.q3", true);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block->GetPtr()), block->GetSize()), "archived script");
+  EXPECT_EQ(QVGetLastError(), QV_OK);
+  // (The file manager's own lines may come before.)
+  EXPECT_NE(ReadAll("Demo.log").find("QVCOMMON: Loading file 'data/script.q3' from archive 'demo.dat'\n"),
+            std::string::npos);
+  block->Close();
+}
+
+TEST_F(LoadFromArchiveTest, LooseFileOverridesTheArchivedOne) {
+  WriteFile("music.mod", "loose music");
+  CMemBlock* block = QVLoadFile("music.mod", true);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block->GetPtr()), block->GetSize()), "loose music");
+  EXPECT_EQ(ReadAll("Demo.log"), "QVCOMMON: Loading file 'music.mod' from disk.\n");
+  block->Close();
+}
+
+TEST_F(LoadFromArchiveTest, UnmanagedExtractionLeavesTheTakenOverBufferAlive) {
+  CMemBlock* block = QVLoadFile("music.mod", true);
+  ASSERT_NE(block, nullptr);
+  unsigned char* first = block->GetPtr();
+  block = QVLoadFile("data\\script.q3", false);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::memcmp(first, "archived music", 14), 0) << "the caller still owns the first buffer";
+  std::free(first);
+  block->Close();
+}
+
+TEST_F(LoadFromArchiveTest, MissingEntryIsNotFoundAndNothingIsLogged) {
+  EXPECT_EQ(QVLoadFile("nowhere.png", true), nullptr);
+  EXPECT_EQ(QVGetLastError(), QV_ERR_FILE_NOT_FOUND);
+  EXPECT_FALSE(Exists("DizizeDa.log")) << "the caller prints";
+}
+
+TEST_F(LoadFromArchiveTest, DamagedEntryIsNeverDeliveredAndTheReasonIsLogged) {
+  std::string bytes = rarfixture::Archive({rarfixture::Stored("music.mod", "archived music")});
+  bytes[bytes.size() - 3] ^= 0x40;
+  WriteFile("demo.dat", bytes);
+  EXPECT_EQ(QVLoadFile("music.mod", true), nullptr);
+  EXPECT_EQ(QVGetLastError(), QV_ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadAll("DizizeDa.log"),
+            "QVCOMMON: Could not extract 'music.mod' from archive 'demo.dat': 'music.mod': its data does not match "
+            "its CRC-32 (the archive is damaged)\n");
+  // The failure left nothing behind: the next entry loads.
+  WriteFile("demo.dat", rarfixture::Archive({rarfixture::Stored("music.mod", "archived music")}));
+  CMemBlock* block = QVLoadFile("music.mod", true);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->GetSize(), 14);
+  block->Close();
+}
+
+TEST_F(LoadFromArchiveTest, ExtractionFailureEmptiesTheArchiveBlockWithItsMessage) {
+  CMemBlock& block = ExtractFileFromRARArchive("demo.dat", "absent.jpg", "", true);
+  EXPECT_EQ(block.GetPtr(), nullptr);
+  EXPECT_EQ(block.GetSize(), 0);
+  EXPECT_EQ(QVGetLastError(), QV_ERR_SPECIFIC);
+  EXPECT_STREQ(QVGetAdditionalErrorInformation(),
+               "Failed at extracting file 'absent.jpg' from RAR archive 'demo.dat'! (did you really use the OLD RAR "
+               "Format (Winrar<=2.90)?)");
 }

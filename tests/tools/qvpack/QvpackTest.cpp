@@ -1,0 +1,211 @@
+// qvpack: packing a demo folder into stored entries that our reader and other
+// readers of the format read back, with correct header and data CRCs; listing,
+// testing and extracting; an old archive replaced only by a complete new one.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "qvcommon/Crc32.h"
+#include "qvcommon/RARArchive.h"
+#include "tools/qvpack/Pack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+// The command's exit status and what it printed.
+struct SRun {
+  int status;
+  std::string out;
+};
+
+SRun Qvpack(const std::string& args) {
+  std::string cmd = QV_BIN_DIR "/qvpack " + args + " 2>&1";
+  SRun r{-1, ""};
+  std::FILE* p = popen(cmd.c_str(), "r");
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+uint16_t Get16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
+uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | uint32_t(Get16(s, at + 2)) << 16; }
+
+class QvpackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Dir = fs::temp_directory_path() / ("qvpack-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_Dir);
+    fs::create_directories(m_Dir);
+    // A demo folder with a binary file in a subfolder, the player's logs and
+    // a capture that must stay out, and a sound file that must not.
+    std::string binary;
+    for (int i = 0; i < 70000; ++i) binary += char((i * 7919) >> 5);
+    WriteFile(m_Dir / "demo/script.q3", "demo packed\nprint hello\n");
+    WriteFile(m_Dir / "demo/pics/Logo.png", binary);
+    WriteFile(m_Dir / "demo/music/audio.wav", "RIFF");
+    WriteFile(m_Dir / "demo/Demo.log", "log");
+    WriteFile(m_Dir / "demo/DizizeDa.log", "errors");
+    WriteFile(m_Dir / "demo/out/frame-000000.png", "png");
+    WriteFile(m_Dir / "demo/out/audio.wav", "captured");
+    m_strBinary = binary;
+  }
+  void TearDown() override { fs::remove_all(m_Dir); }
+  std::string Path(const char* name) const { return (m_Dir / name).string(); }
+
+  fs::path m_Dir;
+  std::string m_strBinary;
+};
+
+}  // namespace
+
+TEST_F(QvpackTest, PacksADemoFolderWithoutItsLogsAndCaptures) {
+  EXPECT_EQ(qvpack::DemoFiles(Path("demo"), Path("demo/demo.dat")),
+            (std::vector<std::string>{"music/audio.wav", "pics/Logo.png", "script.q3"}));
+  SRun r = Qvpack("-o " + Path("demo/demo.dat") + " -C " + Path("demo"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Packing again does not take the archive itself in.
+  r = Qvpack("-o " + Path("demo/demo.dat") + " -C " + Path("demo"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, Path("demo/demo.dat") + ": 3 files, " + std::to_string(m_strBinary.size() + 4 + 24) + " bytes\n");
+
+  // Our reader gives every file back, under the folder's names.
+  struct SCase {
+    const char* name;
+    std::string data;
+  };
+  const SCase cases[] = {
+      {"pics/logo.png", m_strBinary}, {"SCRIPT.Q3", "demo packed\nprint hello\n"}, {"music\\audio.wav", "RIFF"}};
+  for (const SCase& c : cases) {
+    unsigned char* out = nullptr;
+    unsigned size = 0;
+    std::string reason;
+    ASSERT_EQ(qvcommon::RARExtract(&out, &size, c.name, Path("demo/demo.dat").c_str(), "", &reason), 1) << reason;
+    EXPECT_TRUE(std::string(reinterpret_cast<char*>(out), size) == c.data) << c.name;
+    std::free(out);
+  }
+}
+
+TEST_F(QvpackTest, HeadersCarryTheCrcsOfTheFormat) {
+  ASSERT_EQ(Qvpack("-o " + Path("demo.dat") + " -C " + Path("demo")).status, 0);
+  std::string a = ReadFile(Path("demo.dat"));
+  ASSERT_EQ(a.substr(0, 7), std::string("Rar!\x1A\x07\x00", 7));
+  // Every block's first two bytes are the low half of the CRC-32 of the rest
+  // of its header; a file block's data follows with the CRC-32 in its header.
+  size_t pos = 7;
+  int files = 0;
+  while (pos < a.size()) {
+    uint16_t size = Get16(a, pos + 5);
+    uint32_t crc = qvcommon::QVCrc32(0, a.data() + pos + 2, size - 2u);
+    EXPECT_EQ(Get16(a, pos), crc & 0xFFFF) << "block at " << pos;
+    size_t next = pos + size;
+    if (uint8_t(a[pos + 2]) == 0x74) {
+      uint32_t packed = Get32(a, pos + 7);
+      EXPECT_EQ(packed, Get32(a, pos + 11)) << "stored";
+      EXPECT_EQ(uint8_t(a[pos + 24]), 20) << "unpack version";
+      EXPECT_EQ(uint8_t(a[pos + 25]), 0x30) << "method";
+      EXPECT_EQ(Get32(a, pos + 16), qvcommon::QVCrc32(0, a.data() + next, packed));
+      next += packed;
+      ++files;
+    }
+    pos = next;
+  }
+  EXPECT_EQ(pos, a.size());
+  EXPECT_EQ(files, 3);
+}
+
+TEST_F(QvpackTest, ListsTestsAndExtracts) {
+  ASSERT_EQ(Qvpack("-o " + Path("demo.dat") + " -C " + Path("demo")).status, 0);
+  SRun list = Qvpack("--list " + Path("demo.dat"));
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find("     70000      70000  20   0x30 0x8000 "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("pics\\Logo.png  (extractable)"), std::string::npos) << list.out;
+  SRun test = Qvpack("--test " + Path("demo.dat"));
+  EXPECT_EQ(test.status, 0);
+  EXPECT_EQ(test.out, "OK       music\\audio.wav\nOK       pics\\Logo.png\nOK       script.q3\n");
+  ASSERT_EQ(Qvpack("--extract " + Path("demo.dat") + " pics/logo.png -o " + Path("logo.png")).status, 0);
+  EXPECT_TRUE(ReadFile(Path("logo.png")) == m_strBinary);
+  SRun missing = Qvpack("--extract " + Path("demo.dat") + " nothing.png -o " + Path("x"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_FALSE(fs::exists(Path("x")));
+
+  // A changed byte in the data: --test names the entry and fails.
+  std::string bytes = ReadFile(Path("demo.dat"));
+  bytes[bytes.size() - 5] ^= 0x10;
+  WriteFile(Path("demo.dat"), bytes);
+  test = Qvpack("--test " + Path("demo.dat"));
+  EXPECT_EQ(test.status, 1);
+  EXPECT_NE(test.out.find("FAILED   script.q3: its data does not match its CRC-32"), std::string::npos) << test.out;
+  EXPECT_EQ(Qvpack("--help").status, 0);
+  EXPECT_EQ(Qvpack("--list").status, 2);
+}
+
+TEST_F(QvpackTest, AFailedPackLeavesTheOldArchiveAsItWas) {
+  ASSERT_EQ(Qvpack("-o " + Path("demo.dat") + " " + Path("demo/script.q3")).status, 0);
+  const std::string old = ReadFile(Path("demo.dat"));
+  SRun r = Qvpack("-o " + Path("demo.dat") + " " + Path("demo/script.q3") + " " + Path("demo/missing.jpg"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "qvpack: cannot read '" + Path("demo/missing.jpg") + "'\n");
+  EXPECT_TRUE(ReadFile(Path("demo.dat")) == old);
+  // Nothing but the archive and the demo folder: no half-written file beside it.
+  int n = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(m_Dir)) n += e.path().filename() != "demo" ? 1 : 0;
+  EXPECT_EQ(n, 1);
+  // Files named on the command line are stored under their path as given.
+  EXPECT_EQ(qvpack::StoredPath("./pics/a.png"), "pics/a.png");
+  EXPECT_EQ(qvpack::StoredPath("/tmp/x/a.png"), "a.png");
+  EXPECT_EQ(qvpack::StoredPath("../a.png"), "a.png");
+}
+
+TEST_F(QvpackTest, TestsRealArchivesWithTheirPassword) {
+  const std::string rar = std::string(QV_TESTDATA_DIR) + "/rar/";
+  if (!fs::exists(rar + "rar202-comment-psw.rar")) {
+    if (std::getenv("CI") && std::string(std::getenv("CI")) == "true") FAIL() << "outside test files missing";
+    GTEST_SKIP() << "no outside test files in " QV_TESTDATA_DIR;
+  }
+  SRun r = Qvpack("--test --password password " + rar + "rar202-comment-psw.rar");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "OK       FILE1.TXT\nOK       FILE2.TXT\n");
+  r = Qvpack("--test " + rar + "rar202-comment-psw.rar");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("FAILED   FILE1.TXT: it is encrypted and no password was given"), std::string::npos);
+  r = Qvpack("--list " + rar + "seektest.rar");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("stest1.txt  (not extractable: it needs unpack version 29, newer than RAR 2.0)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("stest2.txt  (extractable)"), std::string::npos) << r.out;
+}
+
+TEST_F(QvpackTest, AnotherReaderOfTheFormatReadsWhatItWrites) {
+  if (std::system("command -v bsdtar >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no other reader of the format installed (bsdtar)";
+  ASSERT_EQ(Qvpack("-o " + Path("demo.dat") + " -C " + Path("demo")).status, 0);
+  std::string cmd = "cd " + m_Dir.string() + " && mkdir -p other && bsdtar -xf demo.dat -C other";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(ReadFile(Path("other/pics/Logo.png")) == m_strBinary);
+  EXPECT_EQ(ReadFile(Path("other/script.q3")), "demo packed\nprint hello\n");
+  EXPECT_EQ(ReadFile(Path("other/music/audio.wav")), "RIFF");
+}
