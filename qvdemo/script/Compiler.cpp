@@ -5,6 +5,7 @@
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/script/GlobalScriptObject.h"
 #include "qvdemo/script/HeapScriptObject.h"
+#include "qvdemo/script/Q3Type.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/script/ScriptText.h"
 
@@ -436,67 +437,48 @@ int CCompiler::ProcessData(const char* szToken, int iType) {
   return EncodeConstant(szToken, iType, false);
 }
 
-int CCompiler::EncodeConstant(const char* szToken, int iType, bool bObjectName) {
-  unsigned char aRecord[16];
-  const unsigned char* pRecord = aRecord;
-  size_t nRecord = 0;
-  std::string sText;
-  aRecord[0] = static_cast<unsigned char>(iType);
+// The constant record of a token read as iType, with the compiler's message
+// for a token that does not read as that type.
+int CCompiler::ConstantRecord(const char* szToken, int iType, bool bObjectName, std::string* psRecord) const {
+  _uQ3Value value;
+  const int iParsed = Q3ParseText(iType, szToken, &value);
   switch (iType) {
     case Q3_INT:
-    case Q3_BYTE: {
-      int iValue;
-      if (!Q3ParseInt(szToken, &iValue)) {
+    case Q3_BYTE:
+      if (iParsed != 0) {
         QVSetLastError(QV_ERR_TYPE_MISMATCH);
         QVSetAdditionalErrorInformation("Token '%s' could not be converted into an int argument.", szToken);
         return 1;
       }
-      if (iType == Q3_INT) {
-        std::memcpy(aRecord + 1, &iValue, 4);
-        nRecord = 5;
-        break;
+      if (iType == Q3_BYTE) {
+        if (value.i > 255 || value.i < 0) {
+          QVSetLastError(QV_ERR_SPECIFIC);
+          QVSetAdditionalErrorInformation("Token '%s' could not be converted to Byte as expected(just 0-255 allowed!)",
+                                          szToken);
+          return 1;
+        }
+        value.uc = static_cast<unsigned char>(value.i);
       }
-      if (iValue > 255 || iValue < 0) {
-        QVSetLastError(QV_ERR_SPECIFIC);
-        QVSetAdditionalErrorInformation("Token '%s' could not be converted to Byte as expected(just 0-255 allowed!)",
-                                        szToken);
-        return 1;
-      }
-      aRecord[1] = static_cast<unsigned char>(iValue);
-      nRecord = 2;
       break;
-    }
-    case Q3_FLT: {
-      float fValue;
-      if (!Q3ParseFloat(szToken, &fValue)) {
+    case Q3_FLT:
+      if (iParsed != 0) {
         QVSetLastError(QV_ERR_TYPE_MISMATCH);
         QVSetAdditionalErrorInformation("Token '%s' could not be converted into a float argument.", szToken);
         return 1;
       }
-      std::memcpy(aRecord + 1, &fValue, 4);
-      nRecord = 5;
       break;
-    }
     case Q3_ARG:
-      sText.reserve(std::strlen(szToken) + 2);
-      sText.push_back(static_cast<char>(Q3_ARG));
-      sText.append(szToken);
-      sText.push_back('\0');
-      pRecord = reinterpret_cast<const unsigned char*>(sText.data());
-      nRecord = sText.size();
-      break;
+      Q3AppendRecord(psRecord, Q3_ARG, szToken);
+      return 0;
     case Q3_BOOL:
-      if (!Q3Equal(szToken, "true") && !Q3Equal(szToken, "false")) {
+      if (iParsed != 0) {
         QVSetLastError(QV_ERR_TYPE_MISMATCH);
         QVSetAdditionalErrorInformation("Token '%s' could not be converted into a boolean argument.", szToken);
         return 1;
       }
-      aRecord[1] = Q3Equal(szToken, "true") ? 1 : 0;
-      nRecord = 2;
       break;
-    case Q3_V3: {
-      float af[3];
-      if (std::count(szToken, szToken + std::strlen(szToken), ',') != 2 || Q3ParseVector(szToken, af, 3) != 0) {
+    case Q3_V3:
+      if (std::count(szToken, szToken + std::strlen(szToken), ',') != 2 || iParsed != 0) {
         QVSetLastError(QV_ERR_TYPE_MISMATCH);
         QVSetAdditionalErrorInformation(
             "Cannot convert token '%s' to D3DXVECTOR3.D3DXVECTOR3 has to be assigned a "
@@ -504,10 +486,7 @@ int CCompiler::EncodeConstant(const char* szToken, int iType, bool bObjectName) 
             szToken);
         return 1;
       }
-      std::memcpy(aRecord + 1, af, 12);
-      nRecord = 13;
       break;
-    }
     case Q3_OBJ: {
       auto it = m_mapObjects.find(Q3Lower(szToken));
       if (!bObjectName || it == m_mapObjects.end()) {
@@ -516,23 +495,30 @@ int CCompiler::EncodeConstant(const char* szToken, int iType, bool bObjectName) 
         return 1;
       }
       const unsigned short usObject = static_cast<unsigned short>(it->second);
-      std::memcpy(aRecord + 1, &usObject, 2);
-      nRecord = 3;
-      break;
+      Q3AppendRecord(psRecord, Q3_OBJ, &usObject);
+      return 0;
     }
     default:
       QVSetLastError(QV_ERR_TYPE_MISMATCH);
       QVSetAdditionalErrorInformation("Unknown type for token %s.", szToken);
       return 1;
   }
+  Q3AppendRecord(psRecord, iType, &value);
+  return 0;
+}
 
+int CCompiler::EncodeConstant(const char* szToken, int iType, bool bObjectName) {
+  std::string sRecord;
+  if (ConstantRecord(szToken, iType, bObjectName, &sRecord) != 0) return 1;
   if (m_iConstantCount > 0xFFFF) {
     QVSetLastError(QV_ERR_UNKNOWN_BUFFER_SIZE);
     QVSetAdditionalErrorInformation("Compiler: ERROR: The script has more than 65536 constants (line %d).", m_iLine);
     return 1;
   }
   const unsigned char aWord[4] = {1, 0, 0, 0};
-  if (AppendConstantBytes(aWord, 4) != 0 || AppendConstantBytes(pRecord, nRecord) != 0) return 1;
+  if (AppendConstantBytes(aWord, 4) != 0 ||
+      AppendConstantBytes(reinterpret_cast<const unsigned char*>(sRecord.data()), sRecord.size()) != 0)
+    return 1;
   const int iNumber = m_iConstantCount++;
   if (iType == Q3_OBJ) m_mapObjectConstants.emplace(Q3Lower(szToken), iNumber);
   return AppendCode(1, static_cast<unsigned short>(iNumber));

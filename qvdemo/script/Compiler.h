@@ -55,6 +55,7 @@ class CCompiler {
   int ProcessFunction(const char* szToken);
   int ProcessData(const char* szToken, int iType);
   int EncodeConstant(const char* szToken, int iType, bool bObjectName);
+  int ConstantRecord(const char* szToken, int iType, bool bObjectName, std::string* psRecord) const;
   int Fail();
   int AppendCode(unsigned short s1, unsigned short s2);
   int AppendConstantBytes(const void* pBytes, size_t nBytes);

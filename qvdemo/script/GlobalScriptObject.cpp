@@ -11,6 +11,7 @@
 #include "qvdemo/script/ArgumentScriptObject.h"
 #include "qvdemo/script/Compiler.h"
 #include "qvdemo/script/HeapScriptObject.h"
+#include "qvdemo/script/Q3Type.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/script/ScriptText.h"
 #include "qvdemo/script/Vm.h"
@@ -95,27 +96,12 @@ std::unique_ptr<CInterpolate<T>> MakeFade(bool bOverhauser, T from, T to, int iS
 }
 
 void Copy(const _sCopyBlock& b) {
-  switch (b.iType) {
-    case Q3_INT:
-    case Q3_FLT:
-      std::memcpy(b.pTarget, b.pSource, 4);
-      break;
-    case Q3_BOOL:
-    case Q3_BYTE:
-      std::memcpy(b.pTarget, b.pSource, 1);
-      break;
-    case Q3_V2:
-      std::memcpy(b.pTarget, b.pSource, 8);
-      break;
-    case Q3_V3:
-      std::memcpy(b.pTarget, b.pSource, 12);
-      break;
-    case Q3_ARG:
-      CopyText(static_cast<char*>(b.pTarget), b.iCapacity, static_cast<const char*>(b.pSource));
-      break;
-    default:
-      break;
+  if (b.iType == Q3_ARG) {
+    CopyText(static_cast<char*>(b.pTarget), b.iCapacity, static_cast<const char*>(b.pSource));
+    return;
   }
+  const _sQ3TypeInfo* pInfo = Q3GetTypeInfo(b.iType);
+  if (pInfo && pInfo->iValueBytes > 0) std::memcpy(b.pTarget, b.pSource, static_cast<size_t>(pInfo->iValueBytes));
 }
 
 // A text target must say how much it holds before a text goes into it.
@@ -286,31 +272,30 @@ void CGlobalScriptObject::FuncSet() {
     QVSetLastError(QV_ERR_TYPE_MISMATCH);
     QVSetAdditionalErrorInformation(szFormat, iType);
   };
+  _uQ3Value value;
   switch (pTarget->iType) {
     case Q3_INT:
     case Q3_BYTE:
       if (iSource == Q3_ARG) {
-        int iValue;
-        if (!Q3ParseInt(szSource, &iValue)) {
+        if (Q3ParseText(pTarget->iType, szSource, &value) != 0) {
           QVSetLastError(QV_ERR_TYPE_MISMATCH);
           QVSetAdditionalErrorInformation(pTarget->iType == Q3_INT ? "Q3: Could not convert token '%s' to integer!"
                                                                    : "Q3: Could not convert token '%s' to byte!",
                                           szSource);
           return;
         }
-        block.pSource = NewParamBlock<int>(iValue);
+        block.pSource = NewParamBlock<int>(value.i);
       } else if (iSource != Q3_INT)
         return fail("Can't assign an int var a value of type '%d'.", iSource);
       break;
     case Q3_FLT:
       if (iSource == Q3_ARG) {
-        float fValue;
-        if (!Q3ParseFloat(szSource, &fValue)) {
+        if (Q3ParseText(Q3_FLT, szSource, &value) != 0) {
           QVSetLastError(QV_ERR_TYPE_MISMATCH);
           QVSetAdditionalErrorInformation("Q3: Could not convert token '%s' to float!", szSource);
           return;
         }
-        block.pSource = NewParamBlock<float>(fValue);
+        block.pSource = NewParamBlock<float>(value.f);
       } else if (iSource != Q3_FLT)
         return fail("Can't assign a floatvar a value of type '%d'.", iSource);
       break;
@@ -326,21 +311,21 @@ void CGlobalScriptObject::FuncSet() {
       block.pSource = NewParamText(szSource);
       break;
     case Q3_BOOL:
-      if (iSource == Q3_ARG && (Q3Equal(szSource, "TRUE") || Q3Equal(szSource, "FALSE")))
-        block.pSource = NewParamBlock<unsigned char>(static_cast<unsigned char>(Q3Equal(szSource, "TRUE") ? 1 : 0));
+      if (iSource == Q3_ARG && Q3ParseText(Q3_BOOL, szSource, &value) == 0)
+        block.pSource = NewParamBlock<unsigned char>(value.uc);
       else if (iSource != Q3_BOOL)
         return fail("Can't assign a boolvar a value of type '%d'.", iSource);
       break;
     case Q3_V2:
     case Q3_V3:
       if (iSource == Q3_ARG) {
-        auto* pValue = NewParamBlock<std::array<float, 3>>();
-        const int iCount = pTarget->iType == Q3_V2 ? 2 : 3;
-        const int iResult = Q3ParseVector(szSource, pValue->data(), iCount);
+        const int iResult = Q3ParseText(pTarget->iType, szSource, &value);
         if (iResult != 0) {
-          ReportVectorMismatch(iCount, iResult, szSource);
+          ReportVectorMismatch(pTarget->iType == Q3_V2 ? 2 : 3, iResult, szSource);
           return;
         }
+        auto* pValue = NewParamBlock<std::array<float, 3>>();
+        std::copy(value.af, value.af + 3, pValue->begin());
         block.pSource = pValue->data();
       } else if (iSource != pTarget->iType)
         return fail(pTarget->iType == Q3_V2 ? "Can't assign a D3DXVECTOR2 var a value of type '%d'."
@@ -391,25 +376,22 @@ void CGlobalScriptObject::FuncDefine() {
     return;
   }
   if (iSource == Q3_ARG) {
+    // Numbers read leniently here: a text that is no number gives 0.
+    _uQ3Value value;
+    const int iResult = Q3ParseText(iTarget, szSource, &value);
     switch (iTarget) {
       case Q3_INT:
-      case Q3_BYTE: {
-        int iValue;
-        Q3ParseInt(szSource, &iValue);
-        if (iTarget == Q3_INT)
-          std::memcpy(pTo, &iValue, 4);
-        else
-          *static_cast<unsigned char*>(pTo) = static_cast<unsigned char>(iValue);
+        std::memcpy(pTo, &value.i, 4);
         return;
-      }
-      case Q3_FLT: {
-        const float f = std::strtof(szSource, nullptr);
-        std::memcpy(pTo, &f, 4);
+      case Q3_BYTE:
+        *static_cast<unsigned char*>(pTo) = static_cast<unsigned char>(value.i);
         return;
-      }
+      case Q3_FLT:
+        std::memcpy(pTo, &value.f, 4);
+        return;
       case Q3_BOOL:
-        if (Q3Equal(szSource, "true") || Q3Equal(szSource, "false")) {
-          *static_cast<unsigned char*>(pTo) = Q3Equal(szSource, "true") ? 1 : 0;
+        if (iResult == 0) {
+          *static_cast<unsigned char*>(pTo) = value.uc;
           return;
         }
         QVSetLastError(QV_ERR_TYPE_MISMATCH);
@@ -417,54 +399,22 @@ void CGlobalScriptObject::FuncDefine() {
         return;
       case Q3_V2:
       case Q3_V3: {
-        float af[3];
         const int iCount = iTarget == Q3_V2 ? 2 : 3;
-        const int iResult = Q3ParseVector(szSource, af, iCount);
         if (iResult != 0) {
           ReportVectorMismatch(iCount, iResult, szSource);
           return;
         }
-        std::memcpy(pTo, af, static_cast<size_t>(iCount) * 4);
+        std::memcpy(pTo, value.af, static_cast<size_t>(iCount) * 4);
         return;
       }
       default:
         return SetTypeError(1758);
     }
   }
-  // A text target from a value of another type.
+  // A text target from a value of another type; an object writes nothing.
   if (!CheckTextCapacity(pTarget)) return;
   char szText[128];
-  szText[0] = '\0';
-  float af[3];
-  switch (iSource) {
-    case Q3_INT: {
-      int i;
-      std::memcpy(&i, pFrom, 4);
-      std::snprintf(szText, sizeof(szText), "%d", i);
-      break;
-    }
-    case Q3_BYTE:
-      std::snprintf(szText, sizeof(szText), "%d", *static_cast<const unsigned char*>(pFrom));
-      break;
-    case Q3_FLT:
-      std::memcpy(af, pFrom, 4);
-      FormatFloat3(af[0], szText, sizeof(szText));
-      break;
-    case Q3_BOOL:
-      std::snprintf(szText, sizeof(szText), "%s", *static_cast<const unsigned char*>(pFrom) ? "True" : "False");
-      break;
-    case Q3_V2:
-      std::memcpy(af, pFrom, 8);
-      std::snprintf(szText, sizeof(szText), "(%02f,%02f)", static_cast<double>(af[0]), static_cast<double>(af[1]));
-      break;
-    case Q3_V3:
-      std::memcpy(af, pFrom, 12);
-      std::snprintf(szText, sizeof(szText), "(%02f,%02f,%02f)", static_cast<double>(af[0]), static_cast<double>(af[1]),
-                    static_cast<double>(af[2]));
-      break;
-    default:
-      return;  // an object writes nothing
-  }
+  if (!Q3FormatValue(iSource, pFrom, kQ3DefineStyle, szText, sizeof(szText))) return;
   CopyText(static_cast<char*>(pTo), pTarget->iCapacity, szText);
 }
 
@@ -562,37 +512,16 @@ void CGlobalScriptObject::FuncPrint() {
 
 int CGlobalScriptObject::PrintValue(void* pBlock) {
   const auto* pValue = static_cast<const _sDataMember*>(pBlock);
-  const void* p = pValue->pAddress;
-  float af[3];
-  switch (pValue->iType) {
-    case Q3_INT: {
-      int i;
-      std::memcpy(&i, p, 4);
-      QVDemoLog("VM: %d", i);
-      break;
-    }
-    case Q3_FLT:
-      std::memcpy(af, p, 4);
-      QVDemoLog("VM: %f", static_cast<double>(af[0]));
-      break;
-    case Q3_ARG:
-      QVDemoLog("VM: %s", static_cast<const char*>(p));
-      break;
-    case Q3_BOOL:
-      QVDemoLog("VM: %s", *static_cast<const unsigned char*>(p) ? "TRUE" : "FALSE");
-      break;
-    case Q3_V2:
-      std::memcpy(af, p, 8);
-      QVDemoLog("VM: (%f,%f)", static_cast<double>(af[0]), static_cast<double>(af[1]));
-      break;
-    case Q3_V3:
-      std::memcpy(af, p, 12);
-      QVDemoLog("VM: (%f,%f,%f)", static_cast<double>(af[0]), static_cast<double>(af[1]), static_cast<double>(af[2]));
-      break;
-    default:
-      QVErrorLog("VM: Could not print value of unknown type %d.", pValue->iType);
-      break;
+  if (pValue->iType == Q3_ARG) {
+    QVDemoLog("VM: %s", static_cast<const char*>(pValue->pAddress));
+    return 0;
   }
+  // Bytes are not among the printable types.
+  char szText[160];
+  if (pValue->iType != Q3_BYTE && Q3FormatValue(pValue->iType, pValue->pAddress, kQ3PrintStyle, szText, sizeof(szText)))
+    QVDemoLog("VM: %s", szText);
+  else
+    QVErrorLog("VM: Could not print value of unknown type %d.", pValue->iType);
   return 0;
 }
 

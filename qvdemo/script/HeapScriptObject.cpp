@@ -3,6 +3,7 @@
 #include "qvdemo/script/HeapScriptObject.h"
 
 #include "qvcommon/QVCommon.h"
+#include "qvdemo/script/Q3Type.h"
 #include "qvdemo/script/Vm.h"
 
 #include <array>
@@ -11,27 +12,6 @@
 using namespace qvcommon;
 
 namespace {
-
-// Bytes a constant record occupies after its type byte, or -1 for a type
-// that has no record.
-int RecordPayload(int iType) {
-  switch (iType) {
-    case Q3_INT:
-    case Q3_FLT:
-      return 4;
-    case Q3_BOOL:
-    case Q3_BYTE:
-      return 1;
-    case Q3_V2:
-      return 8;
-    case Q3_V3:
-      return 12;
-    case Q3_OBJ:
-      return 2;
-    default:
-      return -1;
-  }
-}
 
 void SetCorruptRecord(int iOffset) {
   QVSetLastError(QV_ERR_CORRUPT_DATA);
@@ -66,47 +46,38 @@ void CHeapScriptObject::SaveData() {
   const int iAvailable = pVM->m_iProgramSize - iRecord - 1;
   const int iType = pRecord[0];
   const unsigned char* pValue = pRecord + 1;
-  int iLength = 0;
+  const int iPayload = Q3RecordPayload(iType, pValue, iAvailable);
+  if (iPayload == Q3_RECORD_UNKNOWN_TYPE) {
+    QVSetLastError(QV_ERR_TYPE_MISMATCH);
+    QVSetAdditionalErrorInformation("CHeapScriptObject::SaveData encountered data with unknown type-id '%d'!", iType);
+    return;
+  }
+  if (iPayload < 0) {
+    SetCorruptRecord(pVM->m_iIP);
+    return;
+  }
 
   if (iType == Q3_ARG) {
-    const void* pEnd = std::memchr(pValue, 0, static_cast<size_t>(iAvailable));
-    if (!pEnd) {
-      SetCorruptRecord(pVM->m_iIP);
-      return;
-    }
-    const size_t nText = static_cast<size_t>(static_cast<const unsigned char*>(pEnd) - pValue);
+    const size_t nText = static_cast<size_t>(iPayload - 1);
     char* szText = NewParamText(std::string_view(reinterpret_cast<const char*>(pValue), nText));
     AppendDataMember(szText, Q3_ARG, static_cast<int>(nText + 1));
-    iLength = static_cast<int>(nText) + 2;
+  } else if (iType == Q3_OBJ) {
+    unsigned short usObject;
+    std::memcpy(&usObject, pValue, sizeof(usObject));
+    // A program's constants are stored before its own "object"
+    // declarations run, so an object it declares itself does not
+    // exist yet: the constant waits (null) until the object is made.
+    CScriptObject* pObject = pVM->GetObject(usObject);
+    if (!pObject) m_vPendingObjects.push_back({GetDataMemberCount(), usObject});
+    AppendDataMember(pObject, Q3_OBJ);
   } else {
-    const int iPayload = RecordPayload(iType);
-    if (iPayload < 0) {
-      QVSetLastError(QV_ERR_TYPE_MISMATCH);
-      QVSetAdditionalErrorInformation("CHeapScriptObject::SaveData encountered data with unknown type-id '%d'!", iType);
-      return;
-    }
-    if (iPayload > iAvailable) {
-      SetCorruptRecord(pVM->m_iIP);
-      return;
-    }
-    if (iType == Q3_OBJ) {
-      unsigned short usObject;
-      std::memcpy(&usObject, pValue, sizeof(usObject));
-      // A program's constants are stored before its own "object"
-      // declarations run, so an object it declares itself does not
-      // exist yet: the constant waits (null) until the object is made.
-      CScriptObject* pObject = pVM->GetObject(usObject);
-      if (!pObject) m_vPendingObjects.push_back({GetDataMemberCount(), usObject});
-      AppendDataMember(pObject, Q3_OBJ);
-    } else {
-      // Room for the widest value, so that any member type reads safely.
-      auto* pCopy = NewParamBlock<std::array<unsigned char, 12>>();
-      std::memcpy(pCopy->data(), pValue, static_cast<size_t>(iPayload));
-      if (iType == Q3_BOOL) (*pCopy)[0] = (*pCopy)[0] ? 1 : 0;
-      AppendDataMember(pCopy->data(), iType);
-    }
-    iLength = iPayload + 1;
+    // Room for the widest value, so that any member type reads safely.
+    auto* pCopy = NewParamBlock<std::array<unsigned char, 12>>();
+    std::memcpy(pCopy->data(), pValue, static_cast<size_t>(iPayload));
+    if (iType == Q3_BOOL) (*pCopy)[0] = (*pCopy)[0] ? 1 : 0;
+    AppendDataMember(pCopy->data(), iType);
   }
+  const int iLength = iPayload + 1;
   pVM->m_iIP += iLength;
 }
 

@@ -3,6 +3,7 @@
 #include "qvdemo/script/ScriptObject.h"
 
 #include "qvcommon/QVCommon.h"
+#include "qvdemo/script/Q3Type.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +13,6 @@
 using namespace qvcommon;
 
 namespace {
-
-const char* const g_aszTypeTokens[] = {nullptr, "<int>", "<flt>", "<arg>", "<bool>", "<v2>", "<v3>", "<byte>", "<obj>"};
 
 const std::string g_sNoName;
 
@@ -41,8 +40,8 @@ CParamBlockList& ParamBlocks() {
 }  // namespace
 
 const char* Q3TypeToken(int iType) {
-  if (iType < Q3_INT || iType > Q3_OBJ) return nullptr;
-  return g_aszTypeTokens[iType];
+  const _sQ3TypeInfo* pInfo = Q3GetTypeInfo(iType);
+  return pInfo ? pInfo->szToken : nullptr;
 }
 
 std::string Q3Lower(std::string_view s) {
@@ -94,7 +93,7 @@ void CScriptObject::RegisterFunction(ScriptHandler handler, const char* szGramma
     token.bPlaceholder = false;
     token.iType = 0;
     for (int iType = Q3_INT; iType <= Q3_OBJ; ++iType) {
-      if (Q3Equal(vTokens[i], g_aszTypeTokens[iType])) {
+      if (Q3Equal(vTokens[i], Q3TypeToken(iType))) {
         token.bPlaceholder = true;
         token.iType = iType;
         break;

@@ -3,6 +3,7 @@
 // the program's own declarations and the type registry.
 #include "tools/q3c/Listing.h"
 
+#include "qvdemo/script/Q3Type.h"
 #include "qvdemo/script/ScriptObject.h"
 #include "qvdemo/script/ScriptRegistry.h"
 
@@ -106,69 +107,18 @@ int CLister::ListConstants(int* piOffset) {
     const unsigned char* p = m_pProgram + iRecord + 1;
     const int iAvailable = m_iSize - iRecord - 1;
     char szValue[160];
-    int iPayload;
-    switch (iType) {
-      case Q3_INT:
-      case Q3_FLT:
-        iPayload = 4;
-        break;
-      case Q3_BOOL:
-      case Q3_BYTE:
-        iPayload = 1;
-        break;
-      case Q3_V2:
-        iPayload = 8;
-        break;
-      case Q3_V3:
-        iPayload = 12;
-        break;
-      case Q3_OBJ:
-        iPayload = 2;
-        break;
-      case Q3_ARG: {
-        const void* pEnd = std::memchr(p, 0, static_cast<size_t>(iAvailable));
-        if (!pEnd) return Fault(iOffset, "text constant without its terminating zero");
-        iPayload = static_cast<int>(static_cast<const unsigned char*>(pEnd) - p) + 1;
-        break;
-      }
-      default:
-        return Fault(iOffset, Format("constant of unknown type %d", iType));
-    }
-    if (iPayload > iAvailable) return Fault(iOffset, "constant record runs past the end of the program");
-    int i;
-    float af[3];
-    unsigned short us;
-    switch (iType) {
-      case Q3_INT:
-        std::memcpy(&i, p, 4);
-        std::snprintf(szValue, sizeof(szValue), "%d", i);
-        break;
-      case Q3_FLT:
-        std::memcpy(af, p, 4);
-        std::snprintf(szValue, sizeof(szValue), "%g", static_cast<double>(af[0]));
-        break;
-      case Q3_BOOL:
-        std::snprintf(szValue, sizeof(szValue), "%s", p[0] ? "true" : "false");
-        break;
-      case Q3_BYTE:
-        std::snprintf(szValue, sizeof(szValue), "%d", p[0]);
-        break;
-      case Q3_V2:
-        std::memcpy(af, p, 8);
-        std::snprintf(szValue, sizeof(szValue), "(%g,%g)", static_cast<double>(af[0]), static_cast<double>(af[1]));
-        break;
-      case Q3_V3:
-        std::memcpy(af, p, 12);
-        std::snprintf(szValue, sizeof(szValue), "(%g,%g,%g)", static_cast<double>(af[0]), static_cast<double>(af[1]),
-                      static_cast<double>(af[2]));
-        break;
-      case Q3_OBJ:
-        std::memcpy(&us, p, 2);
-        std::snprintf(szValue, sizeof(szValue), "object %d", us);
-        break;
-      default:
-        std::snprintf(szValue, sizeof(szValue), "\"%.150s\"", reinterpret_cast<const char*>(p));
-        break;
+    const int iPayload = Q3RecordPayload(iType, p, iAvailable);
+    if (iPayload == Q3_RECORD_UNKNOWN_TYPE) return Fault(iOffset, Format("constant of unknown type %d", iType));
+    if (iPayload == Q3_RECORD_UNTERMINATED) return Fault(iOffset, "text constant without its terminating zero");
+    if (iPayload < 0) return Fault(iOffset, "constant record runs past the end of the program");
+    if (iType == Q3_OBJ) {
+      unsigned short us;
+      std::memcpy(&us, p, 2);
+      std::snprintf(szValue, sizeof(szValue), "object %d", us);
+    } else if (iType == Q3_ARG) {
+      std::snprintf(szValue, sizeof(szValue), "\"%.150s\"", reinterpret_cast<const char*>(p));
+    } else {
+      Q3FormatValue(iType, p, kQ3ListingStyle, szValue, sizeof(szValue));
     }
     Line("  %06d  const %zu  %s %s", iOffset, m_vConstants.size(), TypeName(iType).c_str(), szValue);
     m_vConstants.push_back({iType, szValue});

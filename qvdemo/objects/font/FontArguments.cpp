@@ -2,6 +2,7 @@
 #include "qvdemo/objects/font/FontArguments.h"
 
 #include "qvcommon/QVCommon.h"
+#include "qvdemo/script/Q3Type.h"
 #include "qvdemo/script/ScriptText.h"
 #include "qvdemo/script/Vm.h"
 
@@ -22,26 +23,16 @@ bool FontArgText(CScriptObject* pObject, std::string& strText) {
     if (!qvcommon::QVGetLastError()) qvcommon::QVSetLastError(qvcommon::QV_ERR_NULL_POINTER);
     return false;
   }
+  if (pArgument->iType == Q3_ARG) {
+    strText = static_cast<const char*>(pArgument->pAddress);
+    return true;
+  }
+  // Numbers and bools become their text; vectors and objects have none here.
   char sz[32];
-  switch (pArgument->iType) {
-    case Q3_ARG:
-      strText = static_cast<const char*>(pArgument->pAddress);
-      return true;
-    case Q3_INT:
-      std::snprintf(sz, sizeof(sz), "%d", *static_cast<const int*>(pArgument->pAddress));
-      break;
-    case Q3_FLT:
-      std::snprintf(sz, sizeof(sz), "%g", static_cast<double>(*static_cast<const float*>(pArgument->pAddress)));
-      break;
-    case Q3_BYTE:
-      std::snprintf(sz, sizeof(sz), "%u", *static_cast<const unsigned char*>(pArgument->pAddress));
-      break;
-    case Q3_BOOL:
-      std::snprintf(sz, sizeof(sz), "%s", *static_cast<const unsigned char*>(pArgument->pAddress) ? "TRUE" : "FALSE");
-      break;
-    default:
-      qvcommon::QVSetLastError(qvcommon::QV_ERR_TYPE_MISMATCH);
-      return false;
+  const bool bVector = pArgument->iType == Q3_V2 || pArgument->iType == Q3_V3;
+  if (bVector || !Q3FormatValue(pArgument->iType, pArgument->pAddress, kQ3ArgumentStyle, sz, sizeof(sz))) {
+    qvcommon::QVSetLastError(qvcommon::QV_ERR_TYPE_MISMATCH);
+    return false;
   }
   strText = sz;
   return true;
