@@ -96,6 +96,16 @@ class CEventManager {
   // The time of the last record of the timeline (0 when there is none), so
   // that a replay knows where the timeline ends.
   uint32_t GetLastEventTime() const { return m_vEvents.empty() ? 0 : m_vEvents.back()->time; }
+  // The time of the next record Update has not applied yet; false when every
+  // record has been applied. With HasActiveFunctions, a replay can skip the
+  // stretches of time in which nothing happens.
+  bool GetNextEventTime(uint32_t* pTime) const {
+    if (m_uCursor >= m_vEvents.size()) return false;
+    *pTime = m_vEvents[m_uCursor]->time;
+    return true;
+  }
+  // Whether any function is active (called by CallFunctions).
+  bool HasActiveFunctions() const { return m_lstActive.GetFirst() != m_lstActive.GetEnd(); }
 
   // Records of the timeline (sorted by Finalize) and those waiting for it.
   size_t GetEventCount() const { return m_vEvents.size(); }

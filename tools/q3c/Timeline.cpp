@@ -146,6 +146,22 @@ class CHeadlessEngine {
   bool m_bEngine = false;
 };
 
+// The replay's next step after llTime: the next step while a function is
+// active (it may draw or change a value every frame), else the first step at
+// or after the next record, so that a replay costs what happens in it rather
+// than the length of its timeline. False when nothing will happen any more.
+bool NextReplayTime(const CEventManager& events, int iStep, long long* pllTime) {
+  if (events.HasActiveFunctions()) {
+    *pllTime += iStep;
+    return true;
+  }
+  uint32_t uNext;
+  if (!events.GetNextEventTime(&uNext)) return false;
+  const long long llSteps = (static_cast<long long>(uNext) - *pllTime + iStep - 1) / iStep;
+  *pllTime += std::max<long long>(llSteps, 1) * iStep;
+  return true;
+}
+
 }  // namespace
 
 void AttachPlayerGlobals() {
@@ -226,7 +242,7 @@ int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bo
   long long llUntil = options.iUntil;
   if (llUntil < 0) llUntil = static_cast<long long>(events.GetLastEventTime()) + iStep;
   llUntil = std::min<long long>(llUntil, INT_MAX);
-  for (long long llTime = 0; llTime <= llUntil && !g_bQuit; llTime += iStep) {
+  for (long long llTime = 0; llTime <= llUntil && !g_bQuit;) {
     g_iDemoTime = static_cast<int>(llTime);
     events.Update(static_cast<int>(llTime));
     engine.BeginFrame();
@@ -234,6 +250,7 @@ int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bo
     engine.EndFrame();
     runner.ReportLastError();
     runner.Flush(std::to_string(llTime));
+    if (!NextReplayTime(events, iStep, &llTime)) break;
   }
   return bFailed ? 1 : 0;
 }
