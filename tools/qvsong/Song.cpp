@@ -187,170 +187,225 @@ struct SChannelCursor {
   bool bHolding = false;
   int nHoldEffect = 0, nHoldParam = 0;
 };
-}  // namespace
 
-int PeriodOf(int nOctave, int nSemitone) {
-  if (nOctave < 1 || nOctave > 3 || nSemitone < 0 || nSemitone > 11) return 0;
-  return g_aPeriods[nOctave - 1][nSemitone];
-}
+// Reads a song description line by line. Each statement has its own step;
+// the order and the tempo are settled once every pattern is known.
+class CSongParser {
+ public:
+  CSongParser(SSong& song, std::string& strError) : m_song(song), m_strError(strError) {}
+  bool Parse(const std::string& strText);
 
-bool ParseSong(const std::string& strText, SSong& song, std::string& strError) {
-  song = SSong();
-  std::map<std::string, int> mapSamples, mapPatterns;
-  std::vector<std::vector<std::string>> vOrderNames;
-  std::vector<int> vOrderLines;
-  SPattern* pPattern = nullptr;
-  int nStep = 1;
-  SChannelCursor aCursor[4];
+ private:
+  bool Fail(const std::string& strWhy) {
+    m_strError = "line " + std::to_string(m_nLine) + ": " + strWhy;
+    return false;
+  }
+  bool ParseStatement(const std::string& strLine, const std::vector<std::string>& v);
+  void ParseTitle(const std::string& strLine);
+  bool ParseSample(const std::vector<std::string>& v);
+  bool ParsePattern(const std::vector<std::string>& v);
+  bool ParseChannel(const std::vector<std::string>& v);
+  bool PlaceNote(const std::string& strTok, int nSample, SChannelCursor& cur, SCell& cell);
+  bool ResolveOrder();
+  bool PlaceTempo();
+
+  SSong& m_song;
+  std::string& m_strError;
+  std::map<std::string, int> m_mapSamples, m_mapPatterns;
+  std::vector<std::vector<std::string>> m_vOrderNames;
+  std::vector<int> m_vOrderLines;
+  SPattern* m_pPattern = nullptr;
+  int m_nStep = 1;
+  SChannelCursor m_aCursor[4];
+  int m_nLine = 0;
+};
+
+bool CSongParser::Parse(const std::string& strText) {
+  m_song = SSong();
   std::istringstream in(strText);
   std::string strLine;
-  int nLine = 0;
-  auto Fail = [&](const std::string& strWhy) {
-    strError = "line " + std::to_string(nLine) + ": " + strWhy;
-    return false;
-  };
   while (std::getline(in, strLine)) {
-    ++nLine;
+    ++m_nLine;
     size_t nComment = strLine.find(';');
     if (nComment != std::string::npos) strLine.resize(nComment);
     std::vector<std::string> v = Split(strLine);
-    if (v.empty()) continue;
-    const std::string& strKey = v[0];
-    if (strKey == "title") {
-      size_t nAt = strLine.find("title") + 5;
-      size_t nFirst = strLine.find_first_not_of(" \t", nAt);
-      song.strTitle = nFirst == std::string::npos ? "" : strLine.substr(nFirst);
-      while (!song.strTitle.empty() && std::isspace(static_cast<unsigned char>(song.strTitle.back())))
-        song.strTitle.pop_back();
-    } else if (strKey == "bpm") {
-      if (v.size() != 2 || !ToInt(v[1], 32, 255, song.nBPM)) return Fail("bpm takes one number, 32..255");
-    } else if (strKey == "speed") {
-      if (v.size() != 2 || !ToInt(v[1], 1, 31, song.nSpeed)) return Fail("speed takes one number, 1..31");
-    } else if (strKey == "sample") {
-      if (v.size() < 3) return Fail("sample <name> <wave> [cycle n] [volume n] [decay n] [duty n]");
-      if (mapSamples.count(v[1])) return Fail("sample '" + v[1] + "' declared twice");
-      if (song.vSamples.size() == 31) return Fail("a module holds at most 31 samples");
-      SSample s;
-      s.strName = v[1];
-      s.strWave = v[2];
-      if (!IsTonal(s.strWave) && !IsDrum(s.strWave)) return Fail("unknown wave '" + s.strWave + "'");
-      for (size_t i = 3; i < v.size(); i += 2) {
-        if (i + 1 >= v.size()) return Fail("'" + v[i] + "' needs a value");
-        bool bOk = false;
-        if (v[i] == "cycle")
-          bOk = ToInt(v[i + 1], 16, 1024, s.nCycle) && (s.nCycle & (s.nCycle - 1)) == 0;
-        else if (v[i] == "volume")
-          bOk = ToInt(v[i + 1], 0, 64, s.nVolume);
-        else if (v[i] == "decay")
-          bOk = ToInt(v[i + 1], 0, 15, s.nDecay);
-        else if (v[i] == "duty")
-          bOk = ToInt(v[i + 1], 1, 99, s.nDuty);
-        else
-          return Fail("unknown sample setting '" + v[i] + "'");
-        if (!bOk) return Fail("bad value '" + v[i + 1] + "' for " + v[i]);
-      }
-      Generate(s);
-      mapSamples[s.strName] = static_cast<int>(song.vSamples.size());
-      song.vSamples.push_back(s);
-    } else if (strKey == "pattern") {
-      if (v.size() != 2 && !(v.size() == 4 && v[2] == "step")) return Fail("pattern <name> [step n]");
-      if (mapPatterns.count(v[1])) return Fail("pattern '" + v[1] + "' declared twice");
-      nStep = 1;
-      if (v.size() == 4 && !ToInt(v[3], 1, 64, nStep)) return Fail("step must be 1..64");
-      mapPatterns[v[1]] = static_cast<int>(song.vPatterns.size());
-      song.vPatterns.emplace_back();
-      pPattern = &song.vPatterns.back();
-      pPattern->strName = v[1];
-      for (SChannelCursor& c : aCursor) c = SChannelCursor();
-    } else if (strKey == "order") {
-      vOrderNames.emplace_back(v.begin() + 1, v.end());
-      vOrderLines.push_back(nLine);
-    } else if (strKey.size() == 1 && strKey[0] >= '1' && strKey[0] <= '4') {
-      if (!pPattern) return Fail("channel line outside a pattern");
-      if (v.size() < 3 || v[2] != ":") return Fail("a channel line reads: <channel> <sample> : notes...");
-      auto it = mapSamples.find(v[1]);
-      if (it == mapSamples.end()) return Fail("unknown sample '" + v[1] + "'");
-      int nSample = it->second;
-      int nCh = strKey[0] - '1';
-      SChannelCursor& cur = aCursor[nCh];
-      for (size_t i = 3; i < v.size(); ++i) {
-        if (v[i][0] == '@') {
-          // @name: the notes that follow on this line use another sample
-          auto itSwitch = mapSamples.find(v[i].substr(1));
-          if (itSwitch == mapSamples.end()) return Fail("unknown sample '" + v[i].substr(1) + "'");
-          nSample = itSwitch->second;
-          continue;
-        }
-        const SSample& s = song.vSamples[nSample];
-        if (cur.nRow + nStep > 64) return Fail("more than 64 rows in channel " + strKey);
-        const std::string& strTok = v[i];
-        SCell& cell = pPattern->aCells[cur.nRow][nCh];
-        if (strTok == ".") {
-          // hold: the note goes on, with its arpeggio or decay
-        } else if (strTok == "-") {
-          cell.nEffect = 0xC;
-          cell.nParam = 0;
-          cur.bHolding = false;
-        } else {
-          SNote note;
-          std::string strWhy;
-          if (!ParseNote(strTok, note, strWhy)) return Fail("'" + strTok + "': " + strWhy);
-          int nOct = 2, nSemi = 0;
-          if (!note.bHit) {
-            nOct = note.nOctave - OctaveShift(s);
-            nSemi = note.nSemitone;
-          }
-          int nPeriod = PeriodOf(nOct, nSemi);
-          if (!nPeriod) return Fail("note '" + strTok + "' is out of the range of sample '" + s.strName + "'");
-          cell.nSample = nSample + 1;
-          cell.nPeriod = nPeriod;
-          cur.bHolding = true;
-          cur.nHoldEffect = 0;
-          cur.nHoldParam = 0;
-          if (note.nArp > 0)
-            cur.nHoldEffect = 0x0, cur.nHoldParam = note.nArp;
-          else if (s.nDecay > 0)
-            cur.nHoldEffect = 0xA, cur.nHoldParam = s.nDecay;
-          if (note.nVolume >= 0) {
-            cell.nEffect = 0xC;
-            cell.nParam = note.nVolume;
-          } else {
-            cell.nEffect = cur.nHoldEffect;
-            cell.nParam = cur.nHoldParam;
-          }
-        }
-        for (int r = 0; r < nStep; ++r) {
-          SCell& c = pPattern->aCells[cur.nRow + r][nCh];
-          bool bFirst = r == 0 && strTok != ".";
-          if (!bFirst && cur.bHolding && cur.nHoldParam) {
-            c.nEffect = cur.nHoldEffect;
-            c.nParam = cur.nHoldParam;
-          }
-        }
-        cur.nRow += nStep;
-      }
-    } else
-      return Fail("unknown statement '" + strKey + "'");
+    if (!v.empty() && !ParseStatement(strLine, v)) return false;
   }
-  for (size_t i = 0; i < vOrderNames.size(); ++i) {
-    nLine = vOrderLines[i];
-    for (const std::string& strName : vOrderNames[i]) {
-      auto it = mapPatterns.find(strName);
-      if (it == mapPatterns.end()) return Fail("unknown pattern '" + strName + "' in the order");
-      song.vOrder.push_back(it->second);
+  return ResolveOrder() && PlaceTempo();
+}
+
+bool CSongParser::ParseStatement(const std::string& strLine, const std::vector<std::string>& v) {
+  const std::string& strKey = v[0];
+  if (strKey == "title") {
+    ParseTitle(strLine);
+    return true;
+  }
+  if (strKey == "bpm") {
+    if (v.size() != 2 || !ToInt(v[1], 32, 255, m_song.nBPM)) return Fail("bpm takes one number, 32..255");
+    return true;
+  }
+  if (strKey == "speed") {
+    if (v.size() != 2 || !ToInt(v[1], 1, 31, m_song.nSpeed)) return Fail("speed takes one number, 1..31");
+    return true;
+  }
+  if (strKey == "sample") return ParseSample(v);
+  if (strKey == "pattern") return ParsePattern(v);
+  if (strKey == "order") {
+    m_vOrderNames.emplace_back(v.begin() + 1, v.end());
+    m_vOrderLines.push_back(m_nLine);
+    return true;
+  }
+  if (strKey.size() == 1 && strKey[0] >= '1' && strKey[0] <= '4') return ParseChannel(v);
+  return Fail("unknown statement '" + strKey + "'");
+}
+
+void CSongParser::ParseTitle(const std::string& strLine) {
+  size_t nAt = strLine.find("title") + 5;
+  size_t nFirst = strLine.find_first_not_of(" \t", nAt);
+  m_song.strTitle = nFirst == std::string::npos ? "" : strLine.substr(nFirst);
+  while (!m_song.strTitle.empty() && std::isspace(static_cast<unsigned char>(m_song.strTitle.back())))
+    m_song.strTitle.pop_back();
+}
+
+bool CSongParser::ParseSample(const std::vector<std::string>& v) {
+  if (v.size() < 3) return Fail("sample <name> <wave> [cycle n] [volume n] [decay n] [duty n]");
+  if (m_mapSamples.count(v[1])) return Fail("sample '" + v[1] + "' declared twice");
+  if (m_song.vSamples.size() == 31) return Fail("a module holds at most 31 samples");
+  SSample s;
+  s.strName = v[1];
+  s.strWave = v[2];
+  if (!IsTonal(s.strWave) && !IsDrum(s.strWave)) return Fail("unknown wave '" + s.strWave + "'");
+  for (size_t i = 3; i < v.size(); i += 2) {
+    if (i + 1 >= v.size()) return Fail("'" + v[i] + "' needs a value");
+    bool bOk = false;
+    if (v[i] == "cycle")
+      bOk = ToInt(v[i + 1], 16, 1024, s.nCycle) && (s.nCycle & (s.nCycle - 1)) == 0;
+    else if (v[i] == "volume")
+      bOk = ToInt(v[i + 1], 0, 64, s.nVolume);
+    else if (v[i] == "decay")
+      bOk = ToInt(v[i + 1], 0, 15, s.nDecay);
+    else if (v[i] == "duty")
+      bOk = ToInt(v[i + 1], 1, 99, s.nDuty);
+    else
+      return Fail("unknown sample setting '" + v[i] + "'");
+    if (!bOk) return Fail("bad value '" + v[i + 1] + "' for " + v[i]);
+  }
+  Generate(s);
+  m_mapSamples[s.strName] = static_cast<int>(m_song.vSamples.size());
+  m_song.vSamples.push_back(s);
+  return true;
+}
+
+bool CSongParser::ParsePattern(const std::vector<std::string>& v) {
+  if (v.size() != 2 && !(v.size() == 4 && v[2] == "step")) return Fail("pattern <name> [step n]");
+  if (m_mapPatterns.count(v[1])) return Fail("pattern '" + v[1] + "' declared twice");
+  m_nStep = 1;
+  if (v.size() == 4 && !ToInt(v[3], 1, 64, m_nStep)) return Fail("step must be 1..64");
+  m_mapPatterns[v[1]] = static_cast<int>(m_song.vPatterns.size());
+  m_song.vPatterns.emplace_back();
+  m_pPattern = &m_song.vPatterns.back();
+  m_pPattern->strName = v[1];
+  for (SChannelCursor& c : m_aCursor) c = SChannelCursor();
+  return true;
+}
+
+// "<channel> <sample> : notes...": each note fills the pattern's step of
+// rows; "@name" switches the sample for the notes after it on the line.
+bool CSongParser::ParseChannel(const std::vector<std::string>& v) {
+  if (!m_pPattern) return Fail("channel line outside a pattern");
+  if (v.size() < 3 || v[2] != ":") return Fail("a channel line reads: <channel> <sample> : notes...");
+  auto it = m_mapSamples.find(v[1]);
+  if (it == m_mapSamples.end()) return Fail("unknown sample '" + v[1] + "'");
+  int nSample = it->second;
+  const int nCh = v[0][0] - '1';
+  SChannelCursor& cur = m_aCursor[nCh];
+  for (size_t i = 3; i < v.size(); ++i) {
+    if (v[i][0] == '@') {
+      auto itSwitch = m_mapSamples.find(v[i].substr(1));
+      if (itSwitch == m_mapSamples.end()) return Fail("unknown sample '" + v[i].substr(1) + "'");
+      nSample = itSwitch->second;
+      continue;
+    }
+    if (cur.nRow + m_nStep > 64) return Fail("more than 64 rows in channel " + v[0]);
+    const std::string& strTok = v[i];
+    if (!PlaceNote(strTok, nSample, cur, m_pPattern->aCells[cur.nRow][nCh])) return false;
+    for (int r = 0; r < m_nStep; ++r) {
+      SCell& c = m_pPattern->aCells[cur.nRow + r][nCh];
+      bool bFirst = r == 0 && strTok != ".";
+      if (!bFirst && cur.bHolding && cur.nHoldParam) {
+        c.nEffect = cur.nHoldEffect;
+        c.nParam = cur.nHoldParam;
+      }
+    }
+    cur.nRow += m_nStep;
+  }
+  return true;
+}
+
+// One token of a channel line into its first cell: "." holds the note
+// (with its arpeggio or decay), "-" cuts it, anything else is a note.
+bool CSongParser::PlaceNote(const std::string& strTok, int nSample, SChannelCursor& cur, SCell& cell) {
+  if (strTok == ".") return true;
+  if (strTok == "-") {
+    cell.nEffect = 0xC;
+    cell.nParam = 0;
+    cur.bHolding = false;
+    return true;
+  }
+  const SSample& s = m_song.vSamples[nSample];
+  SNote note;
+  std::string strWhy;
+  if (!ParseNote(strTok, note, strWhy)) return Fail("'" + strTok + "': " + strWhy);
+  int nOct = 2, nSemi = 0;
+  if (!note.bHit) {
+    nOct = note.nOctave - OctaveShift(s);
+    nSemi = note.nSemitone;
+  }
+  int nPeriod = PeriodOf(nOct, nSemi);
+  if (!nPeriod) return Fail("note '" + strTok + "' is out of the range of sample '" + s.strName + "'");
+  cell.nSample = nSample + 1;
+  cell.nPeriod = nPeriod;
+  cur.bHolding = true;
+  cur.nHoldEffect = 0;
+  cur.nHoldParam = 0;
+  if (note.nArp > 0)
+    cur.nHoldEffect = 0x0, cur.nHoldParam = note.nArp;
+  else if (s.nDecay > 0)
+    cur.nHoldEffect = 0xA, cur.nHoldParam = s.nDecay;
+  if (note.nVolume >= 0) {
+    cell.nEffect = 0xC;
+    cell.nParam = note.nVolume;
+  } else {
+    cell.nEffect = cur.nHoldEffect;
+    cell.nParam = cur.nHoldParam;
+  }
+  return true;
+}
+
+bool CSongParser::ResolveOrder() {
+  for (size_t i = 0; i < m_vOrderNames.size(); ++i) {
+    m_nLine = m_vOrderLines[i];
+    for (const std::string& strName : m_vOrderNames[i]) {
+      auto it = m_mapPatterns.find(strName);
+      if (it == m_mapPatterns.end()) return Fail("unknown pattern '" + strName + "' in the order");
+      m_song.vOrder.push_back(it->second);
     }
   }
-  if (song.vOrder.empty()) {
-    nLine = 0;
+  if (m_song.vOrder.empty()) {
+    m_nLine = 0;
     return Fail("the song has no order");
   }
-  if (song.vOrder.size() > 128) return Fail("at most 128 patterns in the order");
-  // Tempo and speed ride on the first row that plays, in effect slots
-  // that are free there.
-  SPattern& first = song.vPatterns[song.vOrder[0]];
+  if (m_song.vOrder.size() > 128) return Fail("at most 128 patterns in the order");
+  return true;
+}
+
+// Tempo and speed ride on the first row that plays, in effect slots that are
+// free there.
+bool CSongParser::PlaceTempo() {
+  SPattern& first = m_song.vPatterns[m_song.vOrder[0]];
   std::vector<int> vTempo;
-  if (song.nSpeed != 6) vTempo.push_back(song.nSpeed);
-  if (song.nBPM != 125) vTempo.push_back(song.nBPM);
+  if (m_song.nSpeed != 6) vTempo.push_back(m_song.nSpeed);
+  if (m_song.nBPM != 125) vTempo.push_back(m_song.nBPM);
   for (int nCh = 0; nCh < 4 && !vTempo.empty(); ++nCh) {
     SCell& c = first.aCells[0][nCh];
     if (c.nEffect == 0 && c.nParam == 0) {
@@ -360,10 +415,20 @@ bool ParseSong(const std::string& strText, SSong& song, std::string& strError) {
     }
   }
   if (!vTempo.empty()) {
-    nLine = 0;
+    m_nLine = 0;
     return Fail("no free effect slot on the first row for the tempo");
   }
   return true;
+}
+}  // namespace
+
+int PeriodOf(int nOctave, int nSemitone) {
+  if (nOctave < 1 || nOctave > 3 || nSemitone < 0 || nSemitone > 11) return 0;
+  return g_aPeriods[nOctave - 1][nSemitone];
+}
+
+bool ParseSong(const std::string& strText, SSong& song, std::string& strError) {
+  return CSongParser(song, strError).Parse(strText);
 }
 
 std::vector<uint8_t> BuildModule(const SSong& song) {

@@ -29,12 +29,20 @@ inline qvcommon::CEventManager* QVEvents(const CScriptObject* pObject) {
   return pObject->GetVM() ? pObject->GetVM()->GetEventManager() : nullptr;
 }
 
-// fn(param) once, at the call's time offset (or at once when negative: at 0).
-inline int QVScheduleOnce(CScriptObject* pObject, qvcommon::QVEventFunction fn, void* param) {
+// fn(param) once on a layer of its own (a change that must come before
+// anything of the frame draws goes on layer 0), at the call's time offset (or
+// at 0 when the call acts at once).
+inline int QVScheduleOnceOnLayer(CScriptObject* pObject, unsigned char layer, qvcommon::QVEventFunction fn,
+                                 void* param) {
   qvcommon::CEventManager* events = QVEvents(pObject);
   if (!events) return -1;
-  return events->EventOnce(pObject->m_ucLayer, static_cast<qvcommon::CClass*>(pObject), fn,
+  return events->EventOnce(layer, static_cast<qvcommon::CClass*>(pObject), fn,
                            static_cast<unsigned long>(QVStartTime(pObject)), param);
+}
+
+// fn(param) once on the object's layer, at the call's time offset (or at 0).
+inline int QVScheduleOnce(CScriptObject* pObject, qvcommon::QVEventFunction fn, void* param) {
+  return QVScheduleOnceOnLayer(pObject, pObject->m_ucLayer, fn, param);
 }
 
 // pObject->*pfn(param) now when the call acts at once, else once at its time.

@@ -1,22 +1,12 @@
 // "Flash" objects.
 #include "qvdemo/objects/effects/FlashScriptObject.h"
 
-#include "qvcommon/qvts.h"
+#include "qvdemo/objects/base/ScriptCalls.h"
 #include "qvdemo/script/ScriptRegistry.h"
-#include "qvdemo/script/Vm.h"
 
 namespace {
 TScriptObjectFactory<CFlashScriptObject> g_FlashFactory("Flash", 54);
-
-template <class F>
-qvcommon::QVEventFunction AsEvent(F pfn) {
-  return static_cast<qvcommon::QVEventFunction>(pfn);
-}
 }  // namespace
-
-int CFlashScriptObject::CallTime() const { return GetVM() ? GetVM()->GetTimeOffset() : -1; }
-
-qvcommon::CEventManager* CFlashScriptObject::Events() const { return GetVM() ? GetVM()->GetEventManager() : nullptr; }
 
 CFlashScriptObject::CFlashScriptObject(int iTypeId) : CScriptObject(iTypeId), m_pFlash(new CFlash) {
   m_ucLayer = 200;
@@ -38,11 +28,7 @@ CFlashScriptObject::~CFlashScriptObject() = default;
 // draw the previous flash (at a low frame rate the new flash lost its
 // brightest frame).
 void CFlashScriptObject::FuncFlash() {
-  qvcommon::CEventManager* events = Events();
-  if (!events) return;
-  const int t = CallTime();
-  events->EventOnce(0, static_cast<qvcommon::CClass*>(this), AsEvent(&CFlashScriptObject::SetStart),
-                    static_cast<unsigned long>(t < 0 ? 0 : t), NewParamBlock<int>(t));
+  QVScheduleOnceOnLayer(this, 0, QVAsEvent(&CFlashScriptObject::SetStart), NewParamBlock<int>(QVCallTime(this)));
 }
 
 int CFlashScriptObject::SetStart(void* pParam) {
@@ -52,19 +38,12 @@ int CFlashScriptObject::SetStart(void* pParam) {
 
 void CFlashScriptObject::FuncShow() {
   FuncHide();
-  qvcommon::CEventManager* events = Events();
-  if (!events) return;
-  const int t = CallTime();
-  m_iRenderEvent =
-      events->EventStart(m_ucLayer, static_cast<qvcommon::CClass*>(this), AsEvent(&CFlashScriptObject::RenderEvent),
-                         static_cast<unsigned long>(t < 0 ? 0 : t), nullptr);
+  m_iRenderEvent = QVStartEvent(this, QVAsEvent(&CFlashScriptObject::RenderEvent), nullptr);
 }
 
 void CFlashScriptObject::FuncHide() {
   if (m_iRenderEvent == -1) return;
-  const int t = CallTime();
-  if (qvcommon::CEventManager* events = Events())
-    events->EventStop(static_cast<unsigned short>(m_iRenderEvent), static_cast<unsigned long>(t < 0 ? 0 : t));
+  QVStopEvent(this, m_iRenderEvent);
   m_iRenderEvent = -1;
 }
 

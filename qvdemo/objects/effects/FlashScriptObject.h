@@ -23,9 +23,6 @@ class CFlashScriptObject : public CScriptObject {
   void FuncHide();
   int SetStart(void* pParam);
   int RenderEvent(void*);
-  // The running call's time offset (negative: at once), and the timeline.
-  int CallTime() const;
-  qvcommon::CEventManager* Events() const;
 
   std::unique_ptr<CFlash> m_pFlash;
 };

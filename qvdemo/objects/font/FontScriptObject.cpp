@@ -4,6 +4,7 @@
 
 #include "qvcommon/QVCommon.h"
 #include "qvcommon/qvts.h"
+#include "qvdemo/objects/base/ScriptCalls.h"
 #include "qvdemo/objects/font/FontArguments.h"
 #include "qvdemo/objects/font/Text.h"
 #include "qvdemo/objects/font/d3dfont.h"
@@ -21,14 +22,6 @@ using namespace qvcommon;
 namespace {
 
 TScriptObjectFactory<CFontScriptObject> g_FontFactory("font", 9);
-
-template <class F>
-QVEventFunction AsEvent(F pfn) {
-  return static_cast<QVEventFunction>(pfn);
-}
-
-void* IntParam(int i) { return reinterpret_cast<void*>(static_cast<intptr_t>(i)); }
-int ParamInt(void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
 
 }  // namespace
 
@@ -107,7 +100,7 @@ void CFontScriptObject::FuncClear() {
   if (t < 0)
     m_pText->Clear();
   else
-    GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(m_pText.get()), AsEvent(&CText::Clear),
+    GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(m_pText.get()), QVAsEvent(&CText::Clear),
                                           static_cast<unsigned long>(t), nullptr);
 }
 
@@ -126,10 +119,10 @@ void CFontScriptObject::FuncUseFromCurrentEffect() {
 
 void CFontScriptObject::SchedulePrint(int iEffect, int t, int d) {
   CEventManager* pEvents = GetVM()->GetEventManager();
-  pEvents->EventOnce(m_ucLayer, static_cast<CClass*>(this), AsEvent(&CFontScriptObject::SelectEffect),
-                     static_cast<unsigned long>(t), IntParam(iEffect));
-  int iId = pEvents->EventStart(m_ucLayer, static_cast<CClass*>(this), AsEvent(&CFontScriptObject::PrintEvent),
-                                static_cast<unsigned long>(t), IntParam(t));
+  pEvents->EventOnce(m_ucLayer, static_cast<CClass*>(this), QVAsEvent(&CFontScriptObject::SelectEffect),
+                     static_cast<unsigned long>(t), QVIntParam(iEffect));
+  int iId = pEvents->EventStart(m_ucLayer, static_cast<CClass*>(this), QVAsEvent(&CFontScriptObject::PrintEvent),
+                                static_cast<unsigned long>(t), QVIntParam(t));
   if (iId >= 0) pEvents->EventStop(static_cast<unsigned short>(iId), static_cast<unsigned long>(t + d));
 }
 
@@ -158,15 +151,11 @@ void CFontScriptObject::FuncFillRow() {
   if (QVGetLastError()) return;
   FontArgText(this, strText);
   if (QVGetLastError()) return;
-  int t = GetVM()->GetTimeOffset();
-  if (t < 0) {
+  if (QVActsNow(this)) {
     m_pText->FillColumn(iRow, strText.c_str());
     return;
   }
-  SFillRowBlock* pBlock = NewParamBlock<SFillRowBlock>(iRow, strText);
-  GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(this),
-                                        AsEvent(&CFontScriptObject::FillRowEvent), static_cast<unsigned long>(t),
-                                        pBlock);
+  QVScheduleOnce(this, QVAsEvent(&CFontScriptObject::FillRowEvent), NewParamBlock<SFillRowBlock>(iRow, strText));
 }
 
 void CFontScriptObject::FuncFadeOut() {
@@ -197,11 +186,11 @@ void CFontScriptObject::FuncFadeOut() {
 
 int CFontScriptObject::SelectEffect(void* pIndex) {
   if (!m_pRenderer) return 1;
-  return m_pRenderer->SelectEffect(ParamInt(pIndex));
+  return m_pRenderer->SelectEffect(QVParamInt(pIndex));
 }
 
 int CFontScriptObject::PrintEvent(void* pStartTime) {
-  if (m_pRenderer) m_pRenderer->PrintWithEffect(m_fX, m_fY, *m_pText, ParamInt(pStartTime));
+  if (m_pRenderer) m_pRenderer->PrintWithEffect(m_fX, m_fY, *m_pText, QVParamInt(pStartTime));
   return 0;
 }
 

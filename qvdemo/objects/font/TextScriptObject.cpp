@@ -3,6 +3,7 @@
 
 #include "qvcommon/QVCommon.h"
 #include "qvcommon/qvts.h"
+#include "qvdemo/objects/base/ScriptCalls.h"
 #include "qvdemo/objects/font/FontArguments.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/script/Vm.h"
@@ -15,11 +16,6 @@ using namespace qvcommon;
 namespace {
 
 TScriptObjectFactory<CTextScriptObject> g_TextFactory("text", 8);
-
-template <class F>
-QVEventFunction AsEvent(F pfn) {
-  return static_cast<QVEventFunction>(pfn);
-}
 
 }  // namespace
 
@@ -53,28 +49,22 @@ void CTextScriptObject::RegisterDataMembers() {
 void CTextScriptObject::FuncSetup() {
   int iRows = 0;
   if (!FontArgInt(this, &iRows)) return;
-  int t = GetVM()->GetTimeOffset();
-  if (t < 0) {
+  if (QVActsNow(this)) {
     m_Text.SetRows(iRows);
     return;
   }
-  GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(this),
-                                        AsEvent(&CTextScriptObject::SetRowsEvent), static_cast<unsigned long>(t),
-                                        NewParamBlock<int>(iRows));
+  QVScheduleOnce(this, QVAsEvent(&CTextScriptObject::SetRowsEvent), NewParamBlock<int>(iRows));
 }
 
 void CTextScriptObject::FuncFillRow() {
   int iRow = 0;
   std::string strText;
   if (!FontArgInt(this, &iRow) || !FontArgText(this, strText)) return;
-  int t = GetVM()->GetTimeOffset();
-  if (t < 0) {
+  if (QVActsNow(this)) {
     m_Text.FillColumn(iRow, strText.c_str());
     return;
   }
-  GetVM()->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(this),
-                                        AsEvent(&CTextScriptObject::FillRowEvent), static_cast<unsigned long>(t),
-                                        NewParamBlock<SFillRowBlock>(iRow, strText));
+  QVScheduleOnce(this, QVAsEvent(&CTextScriptObject::FillRowEvent), NewParamBlock<SFillRowBlock>(iRow, strText));
 }
 
 void CTextScriptObject::FuncClear() { m_Text.Clear(); }

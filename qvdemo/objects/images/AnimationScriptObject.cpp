@@ -5,7 +5,7 @@
 
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/objects/base/ScriptCalls.h"
-#include "qvdemo/objects/images/BlendNames.h"
+#include "qvdemo/objects/images/ScreenImageFunctions.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvengine/core/qvcore.h"
 #include "qvfw/effects/common/DemoTime.h"
@@ -34,12 +34,8 @@ CAnimationScriptObject::CAnimationScriptObject(int iTypeId) : CScriptObject(iTyp
   RegisterFunction(&CAnimationScriptObject::FuncAddWithAlpha, "addwithalpha image <arg> alpha <arg>");
   RegisterFunction(&CAnimationScriptObject::FuncShow, "show");
   RegisterFunction(&CAnimationScriptObject::FuncHide, "hide");
-  RegisterFunction(&CAnimationScriptObject::FuncWidthToScreen, "widthToScreen");
-  RegisterFunction(&CAnimationScriptObject::FuncHeightToScreen, "heightToScreen");
-  RegisterFunction(&CAnimationScriptObject::FuncFitToScreen, "fitToScreen");
-  RegisterFunction(&CAnimationScriptObject::FuncSetSrcBlend, "setsrcblendmode to <arg>");
-  RegisterFunction(&CAnimationScriptObject::FuncSetDstBlend, "setdstblendmode to <arg>");
-  RegisterFunction(&CAnimationScriptObject::FuncSetBlendOp, "setblendop to <arg>");
+  for (const auto& [szGrammar, pfnHandler] : TScreenImageFunctions<CAnimationScriptObject>::kFunctions)
+    RegisterFunction(pfnHandler, szGrammar);
 }
 
 CAnimationScriptObject::~CAnimationScriptObject() = default;
@@ -141,31 +137,6 @@ int CAnimationScriptObject::HeightToScreen(void*) {
   m_fH = static_cast<float>(qvcore::Height()) / static_cast<float>(m_vFrames.front()->GetTexHeight());
   for (auto& frame : m_vFrames) frame->m_fScaleY = m_fH;
   return 0;
-}
-
-void CAnimationScriptObject::Act(int (CAnimationScriptObject::*pfn)(void*), void* param) {
-  QVActOrSchedule(this, pfn, param);
-}
-
-void CAnimationScriptObject::FuncWidthToScreen() { Act(&CAnimationScriptObject::WidthToScreen, nullptr); }
-void CAnimationScriptObject::FuncHeightToScreen() { Act(&CAnimationScriptObject::HeightToScreen, nullptr); }
-void CAnimationScriptObject::FuncFitToScreen() {
-  Act(&CAnimationScriptObject::WidthToScreen, nullptr);
-  Act(&CAnimationScriptObject::HeightToScreen, nullptr);
-}
-
-void CAnimationScriptObject::SetByName(int value, int (CAnimationScriptObject::*pfn)(void*)) {
-  if (QVBlendNameFound(value)) Act(pfn, QVIntParam(value));
-}
-
-void CAnimationScriptObject::FuncSetSrcBlend() {
-  SetByName(QVBlendFactorByName(QVArgText(GetVM()->GetInstructionData())), &CAnimationScriptObject::SetSrcBlend);
-}
-void CAnimationScriptObject::FuncSetDstBlend() {
-  SetByName(QVBlendFactorByName(QVArgText(GetVM()->GetInstructionData())), &CAnimationScriptObject::SetDstBlend);
-}
-void CAnimationScriptObject::FuncSetBlendOp() {
-  SetByName(QVBlendOpByName(QVArgText(GetVM()->GetInstructionData())), &CAnimationScriptObject::SetBlendOp);
 }
 
 // The bitmaps take the blend settings when they draw (PushSettings).

@@ -16,6 +16,9 @@
 // animations share it and turn it at either end.
 extern signed char g_cAnimationDirection;
 
+template <class T>
+struct TScreenImageFunctions;
+
 class CAnimationScriptObject : public CScriptObject {
  public:
   explicit CAnimationScriptObject(int iTypeId);
@@ -55,18 +58,11 @@ class CAnimationScriptObject : public CScriptObject {
   int m_iBlendOp = D3DBLENDOP_ADD;
 
  private:
+  friend struct TScreenImageFunctions<CAnimationScriptObject>;
   void FuncAddImage();
   void FuncAddWithAlpha();
   void FuncShow();
   void FuncHide();
-  void FuncWidthToScreen();
-  void FuncHeightToScreen();
-  void FuncFitToScreen();
-  void FuncSetSrcBlend();
-  void FuncSetDstBlend();
-  void FuncSetBlendOp();
-  void Act(int (CAnimationScriptObject::*pfn)(void*), void* param);
-  void SetByName(int value, int (CAnimationScriptObject::*pfn)(void*));
   int WidthToScreen(void*);
   int HeightToScreen(void*);
   int SetSrcBlend(void* p);

@@ -5,7 +5,7 @@
 
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/objects/base/ScriptCalls.h"
-#include "qvdemo/objects/images/BlendNames.h"
+#include "qvdemo/objects/images/ScreenImageFunctions.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvengine/core/qvcore.h"
 
@@ -31,19 +31,11 @@ CBitmapScriptObject::CBitmapScriptObject(int iTypeId)
   RegisterFunction(&CBitmapScriptObject::FuncShow, "show");
   RegisterFunction(&CBitmapScriptObject::FuncLoadImage, "loadimage <arg>");
   RegisterFunction(&CBitmapScriptObject::FuncLoadWithAlpha, "loadwithalpha image <arg> alpha <arg>");
-  RegisterFunction(&CBitmapScriptObject::FuncWidthToScreen, "widthToScreen");
-  RegisterFunction(&CBitmapScriptObject::FuncHeightToScreen, "heightToScreen");
-  RegisterFunction(&CBitmapScriptObject::FuncFitToScreen, "fitToScreen");
-  RegisterFunction(&CBitmapScriptObject::FuncSetSrcBlend, "setsrcblendmode to <arg>");
-  RegisterFunction(&CBitmapScriptObject::FuncSetDstBlend, "setdstblendmode to <arg>");
-  RegisterFunction(&CBitmapScriptObject::FuncSetBlendOp, "setblendop to <arg>");
+  for (const auto& [szGrammar, pfnHandler] : TScreenImageFunctions<CBitmapScriptObject>::kFunctions)
+    RegisterFunction(pfnHandler, szGrammar);
 }
 
 CBitmapScriptObject::~CBitmapScriptObject() = default;
-
-void CBitmapScriptObject::Act(int (CBitmapScriptObject::*pfn)(void*), void* param) {
-  QVActOrSchedule(this, pfn, param);
-}
 
 void CBitmapScriptObject::FuncHide() {
   if (m_iRenderEvent >= 0) QVStopEvent(this, m_iRenderEvent);
@@ -86,27 +78,6 @@ int CBitmapScriptObject::HeightToScreen(void*) {
   if (m_pBitmap->GetTexHeight() > 0)
     m_pBitmap->m_fScaleY = static_cast<float>(qvcore::Height()) / static_cast<float>(m_pBitmap->GetTexHeight());
   return 0;
-}
-
-void CBitmapScriptObject::FuncWidthToScreen() { Act(&CBitmapScriptObject::WidthToScreen, nullptr); }
-void CBitmapScriptObject::FuncHeightToScreen() { Act(&CBitmapScriptObject::HeightToScreen, nullptr); }
-void CBitmapScriptObject::FuncFitToScreen() {
-  Act(&CBitmapScriptObject::WidthToScreen, nullptr);
-  Act(&CBitmapScriptObject::HeightToScreen, nullptr);
-}
-
-void CBitmapScriptObject::SetByName(int value, int (CBitmapScriptObject::*pfn)(void*)) {
-  if (QVBlendNameFound(value)) Act(pfn, QVIntParam(value));
-}
-
-void CBitmapScriptObject::FuncSetSrcBlend() {
-  SetByName(QVBlendFactorByName(QVArgText(GetVM()->GetInstructionData())), &CBitmapScriptObject::SetSrcBlend);
-}
-void CBitmapScriptObject::FuncSetDstBlend() {
-  SetByName(QVBlendFactorByName(QVArgText(GetVM()->GetInstructionData())), &CBitmapScriptObject::SetDstBlend);
-}
-void CBitmapScriptObject::FuncSetBlendOp() {
-  SetByName(QVBlendOpByName(QVArgText(GetVM()->GetInstructionData())), &CBitmapScriptObject::SetBlendOp);
 }
 
 int CBitmapScriptObject::SetSrcBlend(void* p) {

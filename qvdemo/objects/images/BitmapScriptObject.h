@@ -7,6 +7,9 @@
 #include "qvdemo/objects/base/RenderableScriptObject.h"
 #include "qvengine/core/bitmap.h"
 
+template <class T>
+struct TScreenImageFunctions;
+
 class CBitmapScriptObject : public IRenderableScriptObject {
  public:
   explicit CBitmapScriptObject(int iTypeId);
@@ -17,18 +20,11 @@ class CBitmapScriptObject : public IRenderableScriptObject {
   int m_iRenderEvent = -1;
 
  private:
+  friend struct TScreenImageFunctions<CBitmapScriptObject>;
   void FuncHide();
   void FuncShow();
   void FuncLoadImage();
   void FuncLoadWithAlpha();
-  void FuncWidthToScreen();
-  void FuncHeightToScreen();
-  void FuncFitToScreen();
-  void FuncSetSrcBlend();
-  void FuncSetDstBlend();
-  void FuncSetBlendOp();
-  void Act(int (CBitmapScriptObject::*pfn)(void*), void* param);
-  void SetByName(int value, int (CBitmapScriptObject::*pfn)(void*));
   int WidthToScreen(void*);
   int HeightToScreen(void*);
   int SetSrcBlend(void* p);

@@ -8,6 +8,7 @@
 #include "platform/bass/bass.h"
 #include "qvcommon/QVCommon.h"
 #include "qvcommon/qvts.h"
+#include "qvdemo/objects/base/ScriptCalls.h"
 #include "qvdemo/objects/music/DemoClock.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/script/ScriptText.h"
@@ -22,11 +23,6 @@ int g_iBeatSyncFFTTime = 0;
 namespace {
 
 TScriptObjectFactory<CBeatSyncScriptObject> g_BeatSyncFactory("BeatSync", 47806);
-
-template <class F>
-QVEventFunction AsEvent(F pfn) {
-  return static_cast<QVEventFunction>(pfn);
-}
 
 }  // namespace
 
@@ -79,21 +75,22 @@ void CBeatSyncScriptObject::Sync(bool bMultiply, int iLine) {
   const auto ulEnd = static_cast<unsigned long>(static_cast<long long>(iStart) + iDuration);
   QVEventFunction pfnApply;
   if (bMultiply)
-    pfnApply = bVector ? AsEvent(&CBeatSyncScriptObject::MulVector) : AsEvent(&CBeatSyncScriptObject::MulFloat);
+    pfnApply = bVector ? QVAsEvent(&CBeatSyncScriptObject::MulVector) : QVAsEvent(&CBeatSyncScriptObject::MulFloat);
   else
-    pfnApply = bVector ? AsEvent(&CBeatSyncScriptObject::AddVector) : AsEvent(&CBeatSyncScriptObject::AddFloat);
+    pfnApply = bVector ? QVAsEvent(&CBeatSyncScriptObject::AddVector) : QVAsEvent(&CBeatSyncScriptObject::AddFloat);
 
   CEventManager* pEvents = pVM->GetEventManager();
   CClass* pThis = static_cast<CClass*>(this);
-  pEvents->EventOnce(m_ucLayer, pThis,
-                     bVector ? AsEvent(&CBeatSyncScriptObject::SaveVector) : AsEvent(&CBeatSyncScriptObject::SaveFloat),
-                     ulStart, pTarget->pAddress);
+  pEvents->EventOnce(
+      m_ucLayer, pThis,
+      bVector ? QVAsEvent(&CBeatSyncScriptObject::SaveVector) : QVAsEvent(&CBeatSyncScriptObject::SaveFloat), ulStart,
+      pTarget->pAddress);
   const int iId = pEvents->EventStart(m_ucLayer, pThis, pfnApply, ulStart, pTarget->pAddress);
   if (iId >= 0) pEvents->EventStop(static_cast<unsigned short>(iId), ulEnd);
   pEvents->EventOnce(
       m_ucLayer, pThis,
-      bVector ? AsEvent(&CBeatSyncScriptObject::RestoreVector) : AsEvent(&CBeatSyncScriptObject::RestoreFloat), ulEnd,
-      pTarget->pAddress);
+      bVector ? QVAsEvent(&CBeatSyncScriptObject::RestoreVector) : QVAsEvent(&CBeatSyncScriptObject::RestoreFloat),
+      ulEnd, pTarget->pAddress);
 }
 
 float CBeatSyncScriptObject::Update() {
