@@ -68,7 +68,7 @@ TEST(Q3Type, EveryConstantWrittenByTheCompilerReadsBackAsTheSameValue) {
       {"t hello", Q3_ARG, {'h', 'e', 'l', 'l', 'o', 0}},
       {"b TRUE", Q3_BOOL, {1}},
       {"b false", Q3_BOOL, {0}},
-      {"v (1.5,-2,0.25)", Q3_V3, Bytes(afVector)},
+      {"v \"(1.5,-2,0.25)\"", Q3_V3, Bytes(afVector)},
       {"y 200", Q3_BYTE, {200}},
   };
   for (const _sCase& c : aCases) {
