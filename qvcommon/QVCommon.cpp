@@ -24,6 +24,21 @@ namespace {
 const char kDemoLogName[] = "Demo.log";
 const char kErrorLogName[] = "DizizeDa.log";
 const char kErrorDialogCaption[] = "Fett sein alleine reicht nicht";
+// The error dialog's fixed lines above the message: the line under the
+// picture and the heading of the box the message stands in.
+const char kErrorDialogIntro[] =
+    "Errors are like relatives - they always ocurr when you at least expect them.\n\nDemo sayz:";
+// The fixed error position of a failed copy to the clipboard: a number the
+// logs have always shown, not a line of this file; keep it.
+const int kClipboardCopyErrorLine = 227;
+
+// "Copy To ClipBoard": the message goes to the clipboard; when it cannot, the
+// last error says so (and nothing is copied).
+void CopyErrorMessage(const char* text) {
+  if (QVSetClipboardText(text)) return;
+  QVSetLastError(QV_ERR_NULL_POINTER);
+  _QVSetErrorPos("QVCommon", kClipboardCopyErrorLine);
+}
 
 scoped_ptr<CFile> s_pErrorLog;
 
@@ -234,7 +249,7 @@ int QVErrorMsg(const char* format, ...) {
   va_start(args, format);
   if (std::vsnprintf(message, sizeof message, format, args) < 0) message[0] = '\0';
   va_end(args);
-  if (QVShowErrorDialog(g_hWnd, kErrorDialogCaption, message) == IDOK) return 0;
+  if (QVShowErrorDialog(g_hWnd, kErrorDialogCaption, message, kErrorDialogIntro, &CopyErrorMessage) == IDOK) return 0;
   // Nobody saw it: keep it where the author will look.
   QVErrorLog("%s", message);
   return 1;

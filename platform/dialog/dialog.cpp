@@ -1,6 +1,8 @@
 // Dialogs over SDL's message boxes; standard error where none can be shown.
 #include "platform/dialog/dialog.h"
 
+#include <string>
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -63,7 +65,7 @@ BOOL QVSetClipboardText(LPCSTR lpText) {
   return SDL_SetClipboardText(lpText ? lpText : "") == 0 ? TRUE : FALSE;
 }
 
-INT_PTR QVShowErrorDialog(HWND, LPCSTR lpCaption, LPCSTR lpText) {
+INT_PTR QVShowErrorDialog(HWND, LPCSTR lpCaption, LPCSTR lpText, LPCSTR lpIntro, void (*pfnCopy)(LPCSTR)) {
   if (QVDialogsSuppressed()) {
     ToStandardError(lpCaption, lpText);
     return 0;
@@ -71,8 +73,11 @@ INT_PTR QVShowErrorDialog(HWND, LPCSTR lpCaption, LPCSTR lpText) {
   const int kCopy = 1003;
   SDL_MessageBoxButtonData buttons[2] = {{0, kCopy, "Copy To ClipBoard"},
                                          {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"}};
+  // A message box has one text: the fixed lines go above the message.
+  std::string sShown = lpIntro ? std::string(lpIntro) + "\n" : std::string();
+  sShown += lpText ? lpText : "";
   SDL_MessageBoxData data = {
-      SDL_MESSAGEBOX_ERROR, nullptr, lpCaption ? lpCaption : "", lpText ? lpText : "", 2, buttons, nullptr};
+      SDL_MESSAGEBOX_ERROR, nullptr, lpCaption ? lpCaption : "", sShown.c_str(), 2, buttons, nullptr};
   for (;;) {
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
@@ -80,7 +85,12 @@ INT_PTR QVShowErrorDialog(HWND, LPCSTR lpCaption, LPCSTR lpText) {
       return 0;
     }
     if (pressed == IDOK) return IDOK;
-    if (pressed == kCopy) QVSetClipboardText(lpText);
+    if (pressed == kCopy) {
+      if (pfnCopy)
+        pfnCopy(lpText ? lpText : "");
+      else
+        QVSetClipboardText(lpText);
+    }
     // Escape or the close box (-1) does not end the dialog: show it again.
   }
 }

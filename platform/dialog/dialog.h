@@ -20,10 +20,13 @@
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 
 // The error dialog: caption, message and the buttons "OK" and "Copy To
-// ClipBoard". Copying puts the message on the clipboard and keeps the dialog
-// open; Escape does nothing, only "OK" leaves. Returns IDOK, or 0 when no
-// dialog could be shown.
-INT_PTR QVShowErrorDialog(HWND hWnd, LPCSTR lpCaption, LPCSTR lpText);
+// ClipBoard". lpIntro, when given, is shown above the message in the box (the
+// dialog's fixed lines; not written to standard error). "Copy To ClipBoard"
+// hands the message to pfnCopy, or puts it on the clipboard when there is none,
+// and keeps the dialog open; Escape does nothing, only "OK" leaves. Returns
+// IDOK, or 0 when no dialog could be shown.
+INT_PTR QVShowErrorDialog(HWND hWnd, LPCSTR lpCaption, LPCSTR lpText, LPCSTR lpIntro = nullptr,
+                          void (*pfnCopy)(LPCSTR lpText) = nullptr);
 
 // Plain text onto the clipboard; FALSE when there is no clipboard.
 BOOL QVSetClipboardText(LPCSTR lpText);
