@@ -5,7 +5,6 @@
 #include "qvengine/core/bitmap.h"
 #include "qvengine/core/qvcore.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace qvdemo {
@@ -28,8 +27,9 @@ void CLoadingScreen::Load(const char* pcFileName) {
   try {
     m_pBitmap->LoadImageA(pcFileName);
   } catch (const std::exception& e) {
-    qvcommon::QVErrorLog("%s", e.what());
-    std::fprintf(stderr, "qvdemo: %s: %s\n", pcFileName, e.what());
+    // The author sees why; start-up goes on without the picture. Without a
+    // person in front of it the message goes to standard error and the log.
+    qvcommon::QVErrorMsg("%s", e.what());
   }
 }
 
