@@ -171,6 +171,19 @@ void CBitmap::BuildFromSurface(IDirect3DSurface9* pImage) {
   SetupVertices();
 }
 
+void CBitmap::AdoptWholeImage(IDirect3DTexture9* pTexture, int width, int height) {
+  m_iImageWidth = m_iTexWidth = width;
+  m_iImageHeight = m_iTexHeight = height;
+  m_vTextures.push_back(pTexture);
+  m_vCorners.push_back({0, 0, width, height});
+  m_iVertexCount = 4;
+  m_iTileCount = 1;
+  m_pVertexBuffer = qvcore::QVCreateVertexBuffer(static_cast<int>(4 * sizeof(QVBitmapVertex)), D3DUSAGE_WRITEONLY,
+                                                 BITMAP_FVF, D3DPOOL_DEFAULT);
+  if (!m_pVertexBuffer) Throw("Creation of Vertex Buffer failed\n");
+  SetupVertices();
+}
+
 void CBitmap::SetupGrid(const QVTileRect& rect, IDirect3DSurface9* pImage, D3DFORMAT format) {
   m_vCorners.push_back(rect);
   const UINT w = static_cast<UINT>(rect.x1 - rect.x0), h = static_cast<UINT>(rect.y1 - rect.y0);

@@ -56,12 +56,17 @@ class CBitmap : public IRenderable {
   float m_fScaleY;
   float m_fAngle;  // rotation about the image centre, radians
 
+ protected:
+  // Takes one texture holding the whole image as the bitmap's only tile and
+  // builds the buffers for it (a variant without tiling).
+  void AdoptWholeImage(IDirect3DTexture9* pTexture, int width, int height);
+  void Release();
+
  private:
   // Whole image surface (system memory, A8R8G8B8) into tiles and buffers.
   void BuildFromSurface(IDirect3DSurface9* pImage);
   void SetupGrid(const QVTileRect& rect, IDirect3DSurface9* pImage, D3DFORMAT format);
   void SetupVertices();
-  void Release();
 
   int m_iImageWidth = 0;
   int m_iImageHeight = 0;

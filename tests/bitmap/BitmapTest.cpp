@@ -1,5 +1,6 @@
 // Bitmaps drawn on a headless device: placement, scale, rotation, alpha and
 // the seams between tiles, read back from the back buffer.
+#include "qvengine/core/HighMemBitmap.h"
 #include "qvengine/core/bitmap.h"
 
 #include "platform/imagewrite/imagewrite.h"
@@ -173,4 +174,37 @@ TEST_F(Bitmap, FadedAlphaBlendsOverTheBackgroundRightAfterStartUp) {
   EXPECT_NEAR(static_cast<int>(At(v, 20, 20) >> 16), 63, 1);
   EXPECT_NEAR(static_cast<int>(At(v, 20, 20) & 0xFF), 151, 1);
   EXPECT_EQ(At(v, 300, 300), 200u);  // outside the picture: the background
+}
+
+TEST_F(Bitmap, AHighMemBitmapDrawsAnOddSizedPictureFromOneTexture) {
+  // 600 x 400 cannot be cut into tiles on a card without free texture sizes;
+  // the whole-image variant needs no tiles at all.
+  WriteQuadrants("q.png", 600, 400);
+  CHighMemBitmap bitmap;
+  bitmap.LoadImageA("q.png");
+  EXPECT_EQ(bitmap.GetTileCount(), 1);
+  EXPECT_EQ(bitmap.GetTexWidth(), 600);
+  EXPECT_EQ(bitmap.GetTexHeight(), 400);
+  // Default scale 800 / 640: the picture spans 750 x 500 pixels.
+  std::vector<DWORD> v = Draw(bitmap);
+  struct {
+    int x, y;
+    DWORD colour;
+  } aCases[] = {{10, 10, RED},   {370, 240, RED},   {380, 10, GREEN}, {740, 240, GREEN},
+                {10, 260, BLUE}, {740, 490, WHITE}, {760, 10, 0u},    {10, 510, 0u}};
+  for (const auto& c : aCases) EXPECT_EQ(At(v, c.x, c.y), c.colour) << c.x << "," << c.y;
+
+  CHighMemBitmap missing;
+  missing.LoadImageA("none.png");  // not found: logged, nothing drawn
+  EXPECT_EQ(missing.GetTileCount(), 0);
+  qvcommon::QVResetLastError();
+
+  std::ofstream("bad.png") << "not a picture";
+  CHighMemBitmap bad;
+  try {
+    bad.LoadImageA("bad.png");
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Blabla, texture creation ex bla ficken failed, foliba, bla...");
+  }
 }
