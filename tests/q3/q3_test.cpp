@@ -1,4 +1,5 @@
-// Runs every script of tests/q3 through "q3c --timeline" in a fresh folder
+// Runs every script of tests/q3 (grouped in folders by feature) through
+// "q3c --timeline" in a fresh folder
 // and compares its output with the expectations written in the script:
 //   ; expect: 1000 VM: hello      a line of output, in order
 //   ; exit: 1                     the exit code (0 when not given)
@@ -57,10 +58,14 @@ bool IsProgressLine(const std::string& s) {
          s.rfind("load Compiler: Successfully compiled script.", 0) == 0;
 }
 
+// Every script of the suite, in its feature folder or at the top; the helper
+// files are not cases.
 std::vector<fs::path> Scripts() {
   std::vector<fs::path> v;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kSuite))
-    if (entry.path().extension() == ".q3") v.push_back(entry.path());
+  for (auto it = fs::recursive_directory_iterator(kSuite); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && it->path().filename() == "files") it.disable_recursion_pending();
+    if (it->path().extension() == ".q3" && it->path().parent_path().filename() != "files") v.push_back(it->path());
+  }
   std::sort(v.begin(), v.end());
   return v;
 }
@@ -108,7 +113,8 @@ TEST_P(Q3Script, OutputMatchesExpectations) {
 
 INSTANTIATE_TEST_SUITE_P(Language, Q3Script, ::testing::ValuesIn(Scripts()),
                          [](const ::testing::TestParamInfo<fs::path>& info) {
-                           std::string s = info.param.stem().string();
+                           // folder_name: the feature folder, then the script.
+                           std::string s = fs::relative(info.param, kSuite).replace_extension().string();
                            std::replace_if(
                                s.begin(), s.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
                                '_');
