@@ -9,6 +9,7 @@
 #include "platform/d3d9/FixedFunction.h"
 #include "platform/d3d9/GLContext.h"
 #include "platform/d3d9/Resources.h"
+#include "platform/d3d9/VertexShader.h"
 #include "platform/d3d9/d3d9.h"
 
 namespace qvd3d {
@@ -35,6 +36,8 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   void ForgetBuffer(GLuint uBuffer);
   // A resource bound a texture on the active unit behind the device's back.
   void TextureBindingsChanged();
+  // A vertex shader is deleting its programs: the current one may be one.
+  void ForgetShaderPrograms();
 
   HRESULT TestCooperativeLevel() override { return D3D_OK; }
   HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override;
@@ -176,6 +179,11 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   void BindAttributes(GLuint uBuffer, size_t uOffset, UINT uStride);
   void ResetVertexState();
   void MarkProgramDirty() { m_bProgramDirty = true; }
+  // The shader side: the pixel-stage key of a shader's program, and that
+  // program made current with its uniforms up to date.
+  FFKey ShaderProgramKey() const;
+  const FFProgram* PrepareShaderProgram();
+  void UploadShaderUniforms(VSProgram& program);
   void UpdateSceneMatrices();
   // Bytes of one vertex of the current vertex format.
   UINT VertexSize() const;
@@ -204,6 +212,8 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   CIndexBuffer* m_pIndices = nullptr;
   CVertexShader* m_pVertexShader = nullptr;
   std::vector<float> m_vsConstants;
+  UINT m_uConstantSerial = 1;
+  VSProgram* m_pShaderProgram = nullptr;
 
   // Surfaces.
   CSurface* m_pBackBuffer = nullptr;

@@ -398,49 +398,6 @@ HRESULT CDevice::GetIndices(IDirect3DIndexBuffer9** ppIndexData) {
   return D3D_OK;
 }
 
-// ---- Vertex shaders: kept for the translator ----
-
-HRESULT CDevice::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) {
-  if (!pFunction || !ppShader) return D3DERR_INVALIDCALL;
-  // The token stream runs from the version token to the end token.
-  std::vector<DWORD> tokens;
-  for (size_t i = 0; i < (1u << 20); ++i) {
-    tokens.push_back(pFunction[i]);
-    if (pFunction[i] == 0x0000FFFF) break;
-  }
-  if (tokens.back() != 0x0000FFFF || (tokens[0] & 0xFFFF0000) != 0xFFFE0000) return D3DERR_INVALIDCALL;
-  *ppShader = new CVertexShader(this, std::move(tokens));
-  return D3D_OK;
-}
-
-HRESULT CDevice::SetVertexShader(IDirect3DVertexShader9* pShader) {
-  m_pVertexShader = static_cast<CVertexShader*>(pShader);
-  return D3D_OK;
-}
-
-HRESULT CDevice::GetVertexShader(IDirect3DVertexShader9** ppShader) {
-  if (!ppShader) return D3DERR_INVALIDCALL;
-  *ppShader = m_pVertexShader;
-  if (m_pVertexShader) m_pVertexShader->AddRef();
-  return D3D_OK;
-}
-
-HRESULT CDevice::SetVertexShaderConstantF(UINT startRegister, const float* pConstantData, UINT vector4fCount) {
-  if (!pConstantData || startRegister + vector4fCount > 256) return D3DERR_INVALIDCALL;
-  if (m_vsConstants.size() < (size_t)(startRegister + vector4fCount) * 4)
-    m_vsConstants.resize((size_t)(startRegister + vector4fCount) * 4, 0.0f);
-  std::memcpy(&m_vsConstants[(size_t)startRegister * 4], pConstantData, (size_t)vector4fCount * 4 * sizeof(float));
-  return D3D_OK;
-}
-
-HRESULT CDevice::SetVertexShaderConstantI(UINT startRegister, const int* pConstantData, UINT vector4iCount) {
-  return pConstantData && startRegister + vector4iCount <= 16 ? D3D_OK : D3DERR_INVALIDCALL;
-}
-
-HRESULT CDevice::SetVertexShaderConstantB(UINT startRegister, const BOOL* pConstantData, UINT boolCount) {
-  return pConstantData && startRegister + boolCount <= 16 ? D3D_OK : D3DERR_INVALIDCALL;
-}
-
 // ---- Applying state ----
 
 CDevice::GLRaster CDevice::WantedRaster() const {
@@ -814,8 +771,6 @@ HRESULT CDevice::PrepareDraw(D3DPRIMITIVETYPE type, UINT uPrimitives, GLenum* pM
       return D3DERR_INVALIDCALL;
   }
   if (uPrimitives == 0 || uPrimitives > 0xFFFFFF) return D3DERR_INVALIDCALL;
-  // Vertex shaders need the translator, which the device does not have yet.
-  if (m_pVertexShader) return D3DERR_INVALIDCALL;
   if ((m_fvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
   if (m_pListener) m_pListener->OnDraw(type, uPrimitives);
   MakeCurrent();
@@ -823,9 +778,9 @@ HRESULT CDevice::PrepareDraw(D3DPRIMITIVETYPE type, UINT uPrimitives, GLenum* pM
   BindTarget(rs != 0);
   ApplyViewport();
   ApplyRasterState();
-  const FFProgram* pProgram = CurrentProgram();
+  const FFProgram* pProgram = m_pVertexShader ? PrepareShaderProgram() : CurrentProgram();
   if (!pProgram) return D3DERR_DRIVERINTERNALERROR;
-  UploadUniforms(*pProgram);
+  if (!m_pVertexShader) UploadUniforms(*pProgram);
   BindTextures(*pProgram);
   return D3D_OK;
 }

@@ -323,28 +323,4 @@ HRESULT CIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) {
   return D3D_OK;
 }
 
-// ---- CVertexShader ----
-
-CVertexShader::CVertexShader(CDevice* pDevice, std::vector<DWORD> tokens)
-    : m_pDevice(pDevice), m_tokens(std::move(tokens)) {
-  m_pDevice->AddRef();
-}
-
-CVertexShader::~CVertexShader() {
-  m_pDevice->Forget(this);
-  m_pDevice->Release();
-}
-
-HRESULT CVertexShader::GetFunction(void* pData, UINT* pSizeOfData) {
-  if (!pSizeOfData) return D3DERR_INVALIDCALL;
-  UINT uSize = (UINT)(m_tokens.size() * sizeof(DWORD));
-  if (!pData) {
-    *pSizeOfData = uSize;
-    return D3D_OK;
-  }
-  if (*pSizeOfData < uSize) return D3DERR_MOREDATA;
-  std::memcpy(pData, m_tokens.data(), uSize);
-  return D3D_OK;
-}
-
 }  // namespace qvd3d

@@ -178,17 +178,4 @@ class CIndexBuffer : public CRefCounted<IDirect3DIndexBuffer9> {
   CBufferStore m_store;
 };
 
-// A vertex shader's token stream, kept for the translator.
-class CVertexShader : public CRefCounted<IDirect3DVertexShader9> {
- public:
-  CVertexShader(CDevice* pDevice, std::vector<DWORD> tokens);
-  ~CVertexShader() override;
-  HRESULT GetFunction(void* pData, UINT* pSizeOfData) override;
-  const std::vector<DWORD>& Tokens() const { return m_tokens; }
-
- private:
-  CDevice* m_pDevice;
-  std::vector<DWORD> m_tokens;
-};
-
 }  // namespace qvd3d

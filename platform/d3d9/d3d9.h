@@ -709,9 +709,11 @@ struct IDirect3DIndexBuffer9 : IDirect3DResource9 {
   virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) = 0;
 };
 
-// A vertex shader from its token stream. Drawing with one set needs the
-// shader translator; until the device has it, such draws fail with
-// D3DERR_INVALIDCALL.
+// A vs_1_1 vertex shader from its token stream (d3d9shadertypes.h); the
+// device translates it to GLSL and refuses streams that are not vs_1_1.
+// Draws with one set feed the fixed-function texture stages from its
+// outputs: oD0 and oD1 as diffuse and specular, oTn as the coordinates of
+// every stage whose D3DTSS_TEXCOORDINDEX is n.
 struct IDirect3DVertexShader9 : IUnknown {
   virtual HRESULT GetFunction(void* pData, UINT* pSizeOfData) = 0;
 };
