@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -206,10 +207,43 @@ void DrawMesh(benchmark::State& state, bool bShader) {
       benchmark::Counter((double)kDraws * 2 * (kGrid - 1) * (kGrid - 1), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+double ProcessSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+// Both paths frame by frame in turn, so that the load of a shared machine
+// falls on both alike; the ratio is the shader's cost over the
+// fixed-function path's.
+void BM_MeshShaderOverFixedFunction(benchmark::State& state) {
+  CMeshScene scene;
+  if (!scene.Create()) {
+    state.SkipWithError("no device");
+    return;
+  }
+  scene.Frame(false);
+  scene.Frame(true);
+  double fixed = 0, shader = 0;
+  for (auto _ : state) {
+    double t0 = ProcessSeconds();
+    scene.Frame(false);
+    double t1 = ProcessSeconds();
+    scene.Frame(true);
+    double t2 = ProcessSeconds();
+    fixed += t1 - t0, shader += t2 - t1;
+  }
+  double n = (double)state.iterations();
+  state.counters["fixed_ms"] = 1e3 * fixed / n;
+  state.counters["shader_ms"] = 1e3 * shader / n;
+  state.counters["ratio"] = fixed > 0 ? shader / fixed : 0;
+}
+
 void BM_MeshFixedFunction(benchmark::State& state) { DrawMesh(state, false); }
 void BM_MeshVertexShader(benchmark::State& state) { DrawMesh(state, true); }
 
 }  // namespace
 
+BENCHMARK(BM_MeshShaderOverFixedFunction)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(5.0);
 BENCHMARK(BM_MeshFixedFunction)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_MeshVertexShader)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
