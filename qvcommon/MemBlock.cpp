@@ -13,6 +13,13 @@
 
 namespace qvcommon {
 
+// Fixed error positions (see _QVSetErrorPos).
+constexpr int kPosUnknownMode = 123;    // Open with a mode it does not know
+constexpr int kPosNoMemory = 99;        // no buffer for the file's bytes
+constexpr int kPosUnknownOrigin = 213;  // Seek from an origin it does not know
+constexpr int kPosNegativeSeek = 222;   // Seek before the start
+constexpr int kPosTellEmpty = 158;      // Tell of a block that holds nothing
+
 CMemBlock::CMemBlock() : m_iSize(0), m_bManaged(false), m_pBegin(nullptr), m_pCurrent(nullptr) {}
 
 CMemBlock& CMemBlock::operator=(const CMemBlock& other) {
@@ -37,7 +44,7 @@ int CMemBlock::Open(const char* name, const char* mode, int size) {
   }
   if (mode && strcasecmp(mode, "loadfromfile") == 0) return LoadFromFile(name);
   QVSetLastError(QV_ERR_UNEXPECTED_VALUE);
-  _QVSetErrorPos("MemBlock", 123);
+  _QVSetErrorPos("MemBlock", kPosUnknownMode);
   return 1;
 }
 
@@ -52,7 +59,7 @@ int CMemBlock::LoadFromFile(const char* path) {
     }
     unsigned char* buffer = size <= INT_MAX ? (unsigned char*)std::malloc((size_t)size) : nullptr;
     if (!buffer) {
-      _QVSetErrorPos("MemBlock", 99);
+      _QVSetErrorPos("MemBlock", kPosNoMemory);
       QVSetLastError(QV_ERR_OUT_OF_MEMORY);
       return 1;
     }
@@ -123,7 +130,7 @@ int CMemBlock::Seek(long offset, int origin) {
       break;
     default:
       QVSetLastError(QV_ERR_UNEXPECTED_VALUE);
-      _QVSetErrorPos("MemBlock", 213);
+      _QVSetErrorPos("MemBlock", kPosUnknownOrigin);
       return -1;
   }
   // Offsets are added as numbers, never as pointers, so that no target outside
@@ -132,7 +139,7 @@ int CMemBlock::Seek(long offset, int origin) {
   if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? LONG_MIN : LONG_MAX;
   if (target < 0) {
     QVSetLastError(QV_ERR_NEGATIVE_SEEK);
-    _QVSetErrorPos("MemBlock", 222);
+    _QVSetErrorPos("MemBlock", kPosNegativeSeek);
     return -1;
   }
   if (target >= m_iSize) {
@@ -149,7 +156,7 @@ int CMemBlock::Seek(long offset, int origin) {
 long CMemBlock::Tell() {
   if (!m_pBegin) {
     QVSetLastError(QV_ERR_NULL_POINTER);
-    _QVSetErrorPos("MemBlock", 158);
+    _QVSetErrorPos("MemBlock", kPosTellEmpty);
     return -1;
   }
   long pos = m_pCurrent - m_pBegin;

@@ -51,6 +51,12 @@ void QVSetAdditionalErrorInformation(const char* format, ...) QV_PRINTF(1, 2);
 const char* QVGetAdditionalErrorInformation();
 // Additional information "File: '<file>' Line: '<line>'"; callers pass their
 // source file's name without extension.
+//
+// Most positions are fixed numbers rather than __LINE__: they are the
+// positions this system has always reported, which authors and the logs of
+// earlier runs know (and tests check), not lines of our files. Each use names
+// its number as a constant (kPos...) so that nobody "corrects" it to the
+// current line.
 void _QVSetErrorPos(const char* file, int line);
 bool QVFailed(int result);
 bool QVSucceeded(int result);

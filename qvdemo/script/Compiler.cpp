@@ -17,6 +17,10 @@
 
 using namespace qvcommon;
 
+// Fixed error positions (see _QVSetErrorPos).
+constexpr int kPosNotAnObject = 1197;  // an <obj> argument that names no object
+constexpr int kPosWriteFailed = 831;   // the compiled program could not be written
+
 namespace {
 
 CCompiler* g_pRunCompiler = nullptr;
@@ -491,7 +495,7 @@ int CCompiler::ConstantRecord(const char* szToken, int iType, bool bObjectName, 
       auto it = m_mapObjects.find(Q3Lower(szToken));
       if (!bObjectName || it == m_mapObjects.end()) {
         QVSetLastError(QV_ERR_TYPE_MISMATCH);
-        _QVSetErrorPos("Compiler", 1197);
+        _QVSetErrorPos("Compiler", kPosNotAnObject);
         return 1;
       }
       const unsigned short usObject = static_cast<unsigned short>(it->second);
@@ -539,7 +543,7 @@ int CCompiler::WriteScriptToDisc(const char* szFileName) {
   ::close(fd);
   if (nWritten < m_vProgram.size()) {
     QVSetLastError(QV_ERR_WRITE_FAULT);
-    _QVSetErrorPos("Compiler", 831);
+    _QVSetErrorPos("Compiler", kPosWriteFailed);
     return 1;
   }
   return 0;

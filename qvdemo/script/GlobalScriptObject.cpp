@@ -49,6 +49,15 @@ void RegisterBuiltinScriptTypes() {
 
 namespace {
 
+// Fixed error positions (see _QVSetErrorPos).
+constexpr int kPosSetType = 536;              // "set" into a member of no value type
+constexpr int kPosAddType = 1379;             // "add" to a member of no number type
+constexpr int kPosDefineConstant = 1514;      // "define" into a constant
+constexpr int kPosDefineType = 1758;          // "define" into an object or a member of no value type
+constexpr int kPosLinfadeType = 981;          // "linfade" without its target
+constexpr int kPosOhfadeType = 1111;          // "ohfade" without its target
+constexpr int kPosRunWithoutCompiler = 1446;  // "run" of a source without a compiler
+
 using EventFunction = QVEventFunction;
 
 template <class F>
@@ -333,7 +342,7 @@ void CGlobalScriptObject::FuncSet() {
                     iSource);
       break;
     default:
-      SetTypeError(536);
+      SetTypeError(kPosSetType);
       return;
   }
 
@@ -352,7 +361,7 @@ int CGlobalScriptObject::CopyValue(void* pBlock) {
 }
 
 void CGlobalScriptObject::FuncDefine() {
-  if (RejectConstantTarget(nullptr, 1514)) return;
+  if (RejectConstantTarget(nullptr, kPosDefineConstant)) return;
   CVM* pVM = GetVM();
   const _sDataMember* pTarget = pVM->GetInstructionData();
   const _sDataMember* pSource = pVM->GetInstructionData();
@@ -364,7 +373,7 @@ void CGlobalScriptObject::FuncDefine() {
   const char* szSource = static_cast<const char*>(pFrom);
 
   // Objects are never copied over each other.
-  if (iTarget == Q3_OBJ || iTarget < Q3_INT || iTarget > Q3_OBJ) return SetTypeError(1758);
+  if (iTarget == Q3_OBJ || iTarget < Q3_INT || iTarget > Q3_OBJ) return SetTypeError(kPosDefineType);
   if (iTarget != iSource && iTarget != Q3_ARG && iSource != Q3_ARG) {
     QVSetLastError(QV_ERR_SPECIFIC);
     QVSetAdditionalErrorInformation("VM: define failed. second param is of incompatible type!");
@@ -408,7 +417,7 @@ void CGlobalScriptObject::FuncDefine() {
         return;
       }
       default:
-        return SetTypeError(1758);
+        return SetTypeError(kPosDefineType);
     }
   }
   // A text target from a value of another type; an object writes nothing.
@@ -479,7 +488,7 @@ void CGlobalScriptObject::FuncAdd() {
       return;
     }
     default:
-      SetTypeError(1379);
+      SetTypeError(kPosAddType);
       return;
   }
 }
@@ -556,7 +565,7 @@ void CGlobalScriptObject::Fade(bool bOverhauser) {
   const _sDataMember* pTarget = pVM->GetInstructionData();
   if (!pTarget) {
     QVSetLastError(QV_ERR_NULL_POINTER);
-    _QVSetErrorPos("GlobalScriptObject", bOverhauser ? 1111 : 981);
+    _QVSetErrorPos("GlobalScriptObject", bOverhauser ? kPosOhfadeType : kPosLinfadeType);
     return;
   }
   if (pTarget->iType != Q3_INT && pTarget->iType != Q3_FLT) {
@@ -684,7 +693,7 @@ void CGlobalScriptObject::FuncRun() {
   if (!EndsWithProgramExtension(sName)) {
     if (!pCompiler) {
       QVSetLastError(QV_ERR_NULL_POINTER);
-      _QVSetErrorPos("GlobalScriptObject", 1446);
+      _QVSetErrorPos("GlobalScriptObject", kPosRunWithoutCompiler);
       return;
     }
     if (pCompiler->SetSource(reinterpret_cast<const char*>(vBytes.data()), static_cast<int>(vBytes.size())) != 0 ||

@@ -21,6 +21,10 @@ using namespace qvcommon;
 
 namespace {
 
+// Fixed error positions (see _QVSetErrorPos).
+constexpr int kPosEffectName = 174;  // "loadeffect" without a readable name
+constexpr int kPosNoFade = 426;      // the fade between two effects could not be made
+
 TScriptObjectFactory<CFontScriptObject> g_FontFactory("font", 9);
 
 }  // namespace
@@ -88,7 +92,7 @@ void CFontScriptObject::FuncLoadEffect() {
   bool bRead = FontArgText(this, strName);
   if (QVGetLastError()) return;
   if (!bRead) {
-    _QVSetErrorPos("FontScriptObject", 174);
+    _QVSetErrorPos("FontScriptObject", kPosEffectName);
     QVSetLastError(QV_ERR_NULL_POINTER);
     return;
   }
@@ -177,7 +181,7 @@ void CFontScriptObject::FuncFadeOut() {
   SFontEffect* pFade = CFontRenderer::BuildFade(*pFrom, *pTo, t);
   if (!pFade) {
     QVSetLastError(QV_ERR_NULL_POINTER);
-    _QVSetErrorPos("FontScriptObject", 426);
+    _QVSetErrorPos("FontScriptObject", kPosNoFade);
     return;
   }
   m_pRenderer->AddFade(pFade);

@@ -22,6 +22,10 @@ int g_iBeatSyncFFTTime = 0;
 
 namespace {
 
+// Fixed error positions (see _QVSetErrorPos).
+constexpr int kPosSyncAddType = 122;  // "syncadd" to a member that is no float or vector
+constexpr int kPosSyncMulType = 80;   // "syncmul" of a member that is no float or vector
+
 TScriptObjectFactory<CBeatSyncScriptObject> g_BeatSyncFactory("BeatSync", 47806);
 
 }  // namespace
@@ -52,9 +56,9 @@ void CBeatSyncScriptObject::RegisterFunctions() {
   RegisterFunction(&CBeatSyncScriptObject::FuncSyncMul, "syncmul <arg> for <int> ms");
 }
 
-void CBeatSyncScriptObject::FuncSyncAdd() { Sync(false, 122); }
+void CBeatSyncScriptObject::FuncSyncAdd() { Sync(false, kPosSyncAddType); }
 
-void CBeatSyncScriptObject::FuncSyncMul() { Sync(true, 80); }
+void CBeatSyncScriptObject::FuncSyncMul() { Sync(true, kPosSyncMulType); }
 
 void CBeatSyncScriptObject::Sync(bool bMultiply, int iLine) {
   CVM* pVM = GetVM();

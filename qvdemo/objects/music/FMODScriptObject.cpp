@@ -17,6 +17,12 @@ using namespace qvcommon;
 
 namespace {
 
+// Fixed error positions (see _QVSetErrorPos).
+constexpr int kPosLoadNotAText = 165;     // "load" of something that is no text
+constexpr int kPosNoFileName = 229;       // loading without a file name
+constexpr int kPosNoStream = 339;         // the stream could not be made
+constexpr int kPosContinueNothing = 534;  // "continue at" without music
+
 TScriptObjectFactory<CFMODScriptObject> g_TuneFactory("tune", 5);
 
 // The flags the player loads with: modules loop; compressed streams seek to
@@ -92,7 +98,7 @@ void CFMODScriptObject::FuncLoad() {
   if (!pArgument) return;
   if (pArgument->iType != Q3_ARG) {
     QVSetLastError(QV_ERR_TYPE_MISMATCH);
-    _QVSetErrorPos("FMODScriptObject", 165);
+    _QVSetErrorPos("FMODScriptObject", kPosLoadNotAText);
     return;
   }
   const char* szName = static_cast<const char*>(pArgument->pAddress);
@@ -136,7 +142,7 @@ bool CFMODScriptObject::LoadFileInto(CMemBlock& block) {
 int CFMODScriptObject::Load() {
   if (m_szName[0] == '\0') {
     QVSetLastError(QV_ERR_EMPTY_STRING);
-    _QVSetErrorPos("FMODScriptObject", 229);
+    _QVSetErrorPos("FMODScriptObject", kPosNoFileName);
     return 1;
   }
   if (IsModule(m_szName)) {
@@ -163,7 +169,7 @@ int CFMODScriptObject::Load() {
       BASS_StreamCreateFile(TRUE, m_StreamBlock.GetPtr(), 0, static_cast<DWORD>(m_StreamBlock.GetSize()), kStreamFlags);
   if (!m_hStream) {
     QVSetLastError(QV_ERR_NULL_POINTER);
-    _QVSetErrorPos("FMODScriptObject", 339);
+    _QVSetErrorPos("FMODScriptObject", kPosNoStream);
     return 1;
   }
   g_hMusicChannel = m_hStream;
@@ -199,5 +205,5 @@ void CFMODScriptObject::Seek(int iMs) {
     return;
   }
   QVSetLastError(QV_ERR_NULL_POINTER);
-  _QVSetErrorPos("FMODScriptObject", 534);
+  _QVSetErrorPos("FMODScriptObject", kPosContinueNothing);
 }
