@@ -41,6 +41,7 @@ void CopyErrorMessage(const char* text) {
 }
 
 scoped_ptr<CFile> s_pErrorLog;
+FILE* s_pErrorEcho = nullptr;
 
 // One log's life within the run.
 struct SLogState {
@@ -186,15 +187,18 @@ const char* QVFormatMessage(eQVErrorCode code) {
   return kMessages[i];
 }
 
-void QVPrintLastError() {
+std::string QVLastErrorText() {
   eQVErrorCode code = g_eQVLastErrorCode;
-  if (code == QV_OK) return;
+  if (code == QV_OK) return std::string();
   const char* info = QVGetAdditionalErrorInformation();
   if (!info) info = "(null)";
-  if (code == QV_ERR_SPECIFIC)
-    QVErrorLog("%s", info);
-  else
-    QVErrorLog("%s\n%s", QVFormatMessage(code), info);
+  if (code == QV_ERR_SPECIFIC) return info;
+  return std::string(QVFormatMessage(code)) + "\n" + info;
+}
+
+void QVPrintLastError() {
+  if (g_eQVLastErrorCode == QV_OK) return;
+  QVErrorLog("%s", QVLastErrorText().c_str());
 }
 
 int QVWriteToLog(CFile* file, const char* format, va_list args) {
@@ -224,9 +228,19 @@ int QVDemoLogNoTruncate(const char* format, ...) {
   return result;
 }
 
+void QVEchoErrorLog(FILE* pStream) { s_pErrorEcho = pStream; }
+
 int QVErrorLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
+  if (s_pErrorEcho) {
+    va_list echo;
+    va_copy(echo, args);
+    std::vfprintf(s_pErrorEcho, format, echo);
+    std::fputc('\n', s_pErrorEcho);
+    std::fflush(s_pErrorEcho);
+    va_end(echo);
+  }
   int result;
   if (s_bUnloaded)
     result = AppendLine(kErrorLogName, format, args);
@@ -250,8 +264,12 @@ int QVErrorMsg(const char* format, ...) {
   if (std::vsnprintf(message, sizeof message, format, args) < 0) message[0] = '\0';
   va_end(args);
   if (QVShowErrorDialog(g_hWnd, kErrorDialogCaption, message, kErrorDialogIntro, &CopyErrorMessage) == IDOK) return 0;
-  // Nobody saw it: keep it where the author will look.
+  // Nobody saw it: keep it where the author will look. Standard error has
+  // had it already.
+  FILE* pEcho = s_pErrorEcho;
+  s_pErrorEcho = nullptr;
   QVErrorLog("%s", message);
+  s_pErrorEcho = pEcho;
   return 1;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
+#include <string>
 
 #include "platform/win32types/windef.h"
 #include "qvcommon/ScopedPtr.h"
@@ -63,6 +65,8 @@ bool QVSucceeded(int result);
 const char* QVFormatMessage(eQVErrorCode code);
 // Writes the last error into the error log and leaves it set.
 void QVPrintLastError();
+// The entry QVPrintLastError writes for the last error (empty for code 0).
+std::string QVLastErrorText();
 
 // Length limits of the logs: a line is at most 1023 characters with its line
 // break; longer lines are cut and still end with their line break.
@@ -75,6 +79,10 @@ int QVWriteToLog(CFile* file, const char* format, va_list args);
 int QVDemoLog(const char* format, ...) QV_PRINTF(1, 2);
 // One line to "DizizeDa.log", created (and emptied) by the first error of a run.
 int QVErrorLog(const char* format, ...) QV_PRINTF(1, 2);
+// Every later error-log line is also written to this stream (null: to none),
+// so that a run nobody watches, such as a capture, says its errors where its
+// user reads.
+void QVEchoErrorLog(FILE* pStream);
 // A demo-log line that is dropped rather than written where writing it would
 // reopen, and so empty, a demo log that was closed earlier in this run.
 int QVDemoLogNoTruncate(const char* format, ...) QV_PRINTF(1, 2);

@@ -2,6 +2,7 @@
 // handlers they name; every read stays inside the program.
 #include "qvdemo/script/Vm.h"
 
+#include "qvcommon/Interrupt.h"
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/script/GlobalScriptObject.h"
 #include "qvdemo/script/HeapScriptObject.h"
@@ -145,6 +146,14 @@ int CVM::Run() {
     if (!pWord) {
       m_iIP = iRemembered;
       return FinishRun();
+    }
+    // A signal ends even a run that would take hours ("loop" of billions).
+    if (QVInterruptSignal() != 0) {
+      QVSetLastError(QV_ERR_SPECIFIC);
+      QVSetAdditionalErrorInformation("VM: Run interrupted by %s.", QVInterruptName());
+      QVPrintLastError();
+      QVResetLastError();
+      return 1;
     }
     if (m_llWordLimit > 0 && ++m_llWords > m_llWordLimit) {
       QVSetLastError(QV_ERR_SPECIFIC);

@@ -7,6 +7,7 @@
 #include "qvdemo/objects/music/DemoClock.h"
 #include "qvengine/core/qvcore.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -19,9 +20,23 @@ namespace {
 
 const int AUDIO_RATE = 44100;
 const size_t MAX_QUEUED_FRAMES = 8;
+const int WAV_HEADER_SIZE = 44;
 
-void PutLE(FILE* pFile, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), pFile);
+void PutLE(uint8_t* p, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Writes all of n bytes unless the system refuses; the bytes written.
+size_t WriteAll(int fd, const void* pData, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(pData);
+  size_t nDone = 0;
+  while (nDone < n) {
+    ssize_t r = write(fd, p + nDone, n - nDone);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    nDone += static_cast<size_t>(r);
+  }
+  return nDone;
 }
 
 // Whether a program can be found on the PATH.
@@ -41,6 +56,12 @@ bool OnPath(const char* pcProgram) {
   return false;
 }
 
+std::string FrameName(int nFrame) {
+  char acName[32];
+  std::snprintf(acName, sizeof(acName), "frame-%06d.png", nFrame);
+  return acName;
+}
+
 }  // namespace
 
 CCapture::~CCapture() {
@@ -52,7 +73,7 @@ CCapture::~CCapture() {
     m_Ready.notify_all();
     m_Writer.join();
   }
-  if (m_pWav) std::fclose(m_pWav);
+  if (m_iWav >= 0) close(m_iWav);
 }
 
 int64_t CCapture::AudioFramesAt(int nFrame, int nFps) {
@@ -76,52 +97,67 @@ int CCapture::Open(const std::string& strDir, int nFps, int nUntilMs, bool bQuie
     return 1;
   }
   std::string strWav = strDir + "/audio.wav";
-  m_pWav = std::fopen(strWav.c_str(), "wb");
-  if (!m_pWav) {
+  m_iWav = open(strWav.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (m_iWav < 0 || !WriteWavHeader() || lseek(m_iWav, WAV_HEADER_SIZE, SEEK_SET) != WAV_HEADER_SIZE) {
     std::fprintf(stderr, "qvdemo: cannot write '%s': %s\n", strWav.c_str(), std::strerror(errno));
     return 1;
   }
-  WriteWavHeader();
   QVSetPNGCompression(1);
   m_Writer = std::thread([this]() { Writer(); });
   return 0;
 }
 
-void CCapture::WriteWavHeader() {
-  const uint32_t dataBytes = static_cast<uint32_t>(m_llAudioFrames * 4);
-  std::fseek(m_pWav, 0, SEEK_SET);
-  std::fwrite("RIFF", 1, 4, m_pWav);
-  PutLE(m_pWav, 36 + dataBytes, 4);
-  std::fwrite("WAVEfmt ", 1, 8, m_pWav);
-  PutLE(m_pWav, 16, 4);
-  PutLE(m_pWav, 1, 2);  // PCM
-  PutLE(m_pWav, 2, 2);  // stereo
-  PutLE(m_pWav, AUDIO_RATE, 4);
-  PutLE(m_pWav, AUDIO_RATE * 4, 4);
-  PutLE(m_pWav, 4, 2);
-  PutLE(m_pWav, 16, 2);
-  std::fwrite("data", 1, 4, m_pWav);
-  PutLE(m_pWav, dataBytes, 4);
-  std::fseek(m_pWav, 0, SEEK_END);
+bool CCapture::WriteWavHeader() {
+  // Whole sample frames only: a frame cut off by a failed write is not
+  // counted, and the file is cut to match.
+  const uint32_t dataBytes = static_cast<uint32_t>(m_llAudioBytesOnDisk / 4 * 4);
+  uint8_t header[WAV_HEADER_SIZE];
+  std::memcpy(header, "RIFF", 4);
+  PutLE(header + 4, 36 + dataBytes, 4);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  PutLE(header + 16, 16, 4);
+  PutLE(header + 20, 1, 2);  // PCM
+  PutLE(header + 22, 2, 2);  // stereo
+  PutLE(header + 24, AUDIO_RATE, 4);
+  PutLE(header + 28, AUDIO_RATE * 4, 4);
+  PutLE(header + 32, 4, 2);
+  PutLE(header + 34, 16, 2);
+  std::memcpy(header + 36, "data", 4);
+  PutLE(header + 40, dataBytes, 4);
+  // The header's place exists from the start, so rewriting it needs no room
+  // on a full disk.
+  return pwrite(m_iWav, header, sizeof(header), 0) == static_cast<ssize_t>(sizeof(header));
+}
+
+void CCapture::Fail(const std::string& strFile, int iError) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  if (m_bFailed) return;
+  m_strFailure = "cannot write '" + strFile + "': " + std::strerror(iError);
+  m_bFailed = true;
 }
 
 void CCapture::AdvanceAudio(int nFrame) {
   int64_t llTarget = AudioFramesAt(nFrame, m_nFps);
   int64_t llFrames = llTarget - m_llAudioFrames;
-  if (llFrames <= 0) return;
+  if (llFrames <= 0 || m_bFailed) return;
   m_vAudio.assign(static_cast<size_t>(llFrames) * 2, 0);
   BASS_QV_Render(m_vAudio.data(), static_cast<DWORD>(llFrames));
-  if (m_pWav && std::fwrite(m_vAudio.data(), 4, static_cast<size_t>(llFrames), m_pWav) != static_cast<size_t>(llFrames))
-    m_bFailed = true;
   m_llAudioFrames = llTarget;
+  if (m_iWav < 0) return;
+  const size_t nBytes = static_cast<size_t>(llFrames) * 4;
+  errno = 0;
+  const size_t nDone = WriteAll(m_iWav, m_vAudio.data(), nBytes);
+  m_llAudioBytesOnDisk += static_cast<int64_t>(nDone);
+  if (nDone != nBytes) Fail(m_strDir + "/audio.wav", errno ? errno : EIO);
 }
 
 void CCapture::WriteFrame(int nFrame) {
+  if (m_bFailed) return;
   qvcore::QVRenderTarget* pBack = qvcore::BackBuffer();
   if (!pBack || !pBack->pSurface) return;
   SFrame frame{nFrame, std::vector<uint32_t>(static_cast<size_t>(pBack->iWidth) * pBack->iHeight)};
   if (FAILED(qvcore::Device()->QVReadPixels(pBack->pSurface, reinterpret_cast<DWORD*>(frame.vPixels.data()), TRUE))) {
-    m_bFailed = true;
+    Fail(m_strDir + "/" + FrameName(nFrame), EIO);
     return;
   }
   // 0xAARRGGBB values into R, G, B, A bytes.
@@ -158,12 +194,19 @@ void CCapture::Writer() {
       m_Queue.pop_front();
     }
     m_Room.notify_one();
-    char acName[32];
-    std::snprintf(acName, sizeof(acName), "/frame-%06d.png", frame.nNumber);
-    if (!QVWritePNG((m_strDir + acName).c_str(), w, h, frame.vPixels.data(), w * 4)) {
-      std::lock_guard<std::mutex> lock(m_Mutex);
-      m_bWriteFailed = true;
+    // After a failed write the frames still queued are dropped, so that the
+    // frames on disk run without a gap.
+    if (m_bFailed) continue;
+    const std::string strPath = m_strDir + "/" + FrameName(frame.nNumber);
+    errno = 0;
+    if (QVWritePNG(strPath.c_str(), w, h, frame.vPixels.data(), w * 4)) {
+      ++m_nFramesOnDisk;
+      continue;
     }
+    const int iError = errno ? errno : EIO;
+    // What part of the frame reached the disk is no picture.
+    unlink(strPath.c_str());
+    Fail(strPath, iError);
   }
 }
 
@@ -185,14 +228,19 @@ bool CCapture::IsDone(int nFrame) {
   return false;
 }
 
-int CCapture::Finish() {
+void CCapture::CloseWav() {
+  if (m_iWav < 0) return;
+  const std::string strWav = m_strDir + "/audio.wav";
+  // Drop a sample frame cut off by a failed write, then state what is there.
+  if (ftruncate(m_iWav, WAV_HEADER_SIZE + m_llAudioBytesOnDisk / 4 * 4) != 0) Fail(strWav, errno);
+  if (!WriteWavHeader()) Fail(strWav, errno ? errno : EIO);
+  if (close(m_iWav) != 0) Fail(strWav, errno);
+  m_iWav = -1;
+}
+
+int CCapture::Finish(const char* pcStopped) {
   // What a listener hears while the last frame is shown completes the audio.
   AdvanceAudio(m_nFramesWritten);
-  if (m_pWav) {
-    WriteWavHeader();
-    if (std::fclose(m_pWav) != 0) m_bFailed = true;
-    m_pWav = nullptr;
-  }
   if (m_Writer.joinable()) {
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
@@ -201,15 +249,27 @@ int CCapture::Finish() {
     m_Ready.notify_all();
     m_Writer.join();
   }
-  if (m_bWriteFailed) m_bFailed = true;
-  if (m_bFailed) {
-    std::fprintf(stderr, "qvdemo: the capture into '%s' is incomplete: a file could not be written\n",
-                 m_strDir.c_str());
+  CloseWav();
+  if (pcStopped || m_bFailed) {
+    Report(pcStopped ? pcStopped : m_strFailure.c_str());
     return 1;
   }
   if (OnPath("ffmpeg")) MakeVideo();
   if (!m_bQuiet) std::printf("capture: %d frames and audio.wav in %s\n", m_nFramesWritten, m_strDir.c_str());
   return 0;
+}
+
+void CCapture::Report(const char* pcStopped) {
+  std::fprintf(stderr, "qvdemo: the capture into '%s' stopped: %s\n", m_strDir.c_str(), pcStopped);
+  if (m_bFailed && pcStopped != m_strFailure.c_str()) std::fprintf(stderr, "qvdemo: %s\n", m_strFailure.c_str());
+  const int nFrames = m_nFramesOnDisk;
+  const int64_t llMs = m_llAudioBytesOnDisk / 4 * 1000 / AUDIO_RATE;
+  std::string strFrames =
+      nFrames == 0   ? std::string("no frames")
+      : nFrames == 1 ? "1 frame (" + FrameName(0) + ")"
+                     : std::to_string(nFrames) + " frames (" + FrameName(0) + " to " + FrameName(nFrames - 1) + ")";
+  std::fprintf(stderr, "qvdemo: written to '%s': %s and audio.wav (%lld.%03lld s)\n", m_strDir.c_str(),
+               strFrames.c_str(), static_cast<long long>(llMs / 1000), static_cast<long long>(llMs % 1000));
 }
 
 void CCapture::MakeVideo() {

@@ -3,6 +3,7 @@
 // installed. The music clock is stepped: frame n is shown at n * 1000 / fps ms.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -35,20 +36,30 @@ class CCapture {
   // music ended and does not loop, or, without an end time, the longest
   // capture reached).
   bool IsDone(int nFrame);
+  // Whether a write has failed (a full disk, say): the capture must stop,
+  // since every later write would leave a gap or a broken file.
+  bool Failed() const { return m_bFailed; }
 
   // Without --until, a demo without music or "quit" would be captured until
   // the disk is full: such a capture ends at this capture time, 30 minutes.
   static constexpr int64_t kLongestCaptureMs = 30 * 60 * 1000;
 
-  // Completes the audio file over every frame written, waits for the frames
-  // and makes the video when ffmpeg is there; 0, or 1 when a file could not
-  // be written.
-  int Finish();
+  // The one place where a capture ends, at its end or early. Completes
+  // every file it began so that each is valid (the audio file's header
+  // states what the file holds; a frame that could not be written whole is
+  // removed), makes the video when the capture is complete and ffmpeg is
+  // there, and says what was written. pcStopped: why the capture ends
+  // early (null: it reached its end). 0, or 1 when it ended early or a file
+  // could not be written.
+  int Finish(const char* pcStopped = nullptr);
 
   // Audio frames (44.1 kHz) from time 0 to the start of frame n.
   static int64_t AudioFramesAt(int nFrame, int nFps);
 
+  // Frames captured (handed to the writer), and frames whose files are
+  // complete on disk.
   int FramesWritten() const { return m_nFramesWritten; }
+  int FramesOnDisk() const { return m_nFramesOnDisk; }
 
   // Called with each frame's pixels (R, G, B, A bytes, top row first) as it
   // is captured; for tests and tools that look at frames without decoding.
@@ -57,17 +68,24 @@ class CCapture {
 
  private:
   void Writer();
-  void WriteWavHeader();
+  bool WriteWavHeader();
+  void CloseWav();
+  // Notes the first write that failed; later failures follow from it.
+  void Fail(const std::string& strFile, int iError);
+  void Report(const char* pcStopped);
   void MakeVideo();
 
   std::string m_strDir;
   int m_nFps = 30;
   int m_nUntilMs = -1;
   bool m_bQuiet = false;
-  bool m_bFailed = false;
-  FILE* m_pWav = nullptr;
-  int64_t m_llAudioFrames = 0;
+  std::atomic<bool> m_bFailed{false};
+  std::string m_strFailure;  // "cannot write 'FILE': reason"
+  int m_iWav = -1;
+  int64_t m_llAudioFrames = 0;       // rendered so far
+  int64_t m_llAudioBytesOnDisk = 0;  // of sample data, written whole or in part
   int m_nFramesWritten = 0;
+  std::atomic<int> m_nFramesOnDisk{0};
   bool m_bMusicSeen = false;
   std::vector<int16_t> m_vAudio;
   FrameObserver m_fnObserver;
@@ -82,7 +100,6 @@ class CCapture {
   std::condition_variable m_Ready, m_Room;
   std::deque<SFrame> m_Queue;
   bool m_bStop = false;
-  bool m_bWriteFailed = false;
 };
 
 }  // namespace qvdemo

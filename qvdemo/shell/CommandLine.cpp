@@ -30,6 +30,9 @@ std::string QVUsage() {
          "                        when ffmpeg is installed, OUTDIR/demo.mp4\n"
          "      --fps N           capture N frames per second (default 30)\n"
          "      --until MS        end the capture at demo time MS\n"
+         "      --keep-going      capture even when script.q3 is missing, does not\n"
+         "                        compile or stops with an error while it loads\n"
+         "                        (without it such a capture fails with status 1)\n"
          "      --help            display this help and exit\n"
          "      --version         output version information and exit\n"
          "\n"
@@ -40,7 +43,7 @@ std::string QVUsage() {
 
 int QVParseCommandLine(const std::vector<std::string>& vArgs, SCommandLine& cmd, std::string& strError) {
   cmd = SCommandLine();
-  bool bFps = false, bUntil = false, bOptionsEnd = false;
+  bool bFps = false, bUntil = false, bKeepGoing = false, bOptionsEnd = false;
   std::vector<std::string> vPositional;
   for (size_t i = 0; i < vArgs.size(); ++i) {
     std::string strArg = vArgs[i];
@@ -101,14 +104,21 @@ int QVParseCommandLine(const std::vector<std::string>& vArgs, SCommandLine& cmd,
         return 1;
       }
       bUntil = true;
+    } else if (strArg == "--keep-going") {
+      if (!NoValue()) return 1;
+      cmd.bKeepGoing = bKeepGoing = true;
     } else {
       strError = "qvdemo: unrecognized option '" + vArgs[i] + "'";
       return 1;
     }
   }
   if (cmd.bHelp || cmd.bVersion) return 0;
-  if ((bFps || bUntil) && !cmd.bCapture) {
-    strError = std::string("qvdemo: ") + (bFps ? "--fps" : "--until") + " works only with --capture";
+  if ((bFps || bUntil || bKeepGoing) && !cmd.bCapture) {
+    strError = std::string("qvdemo: ") +
+               (bFps     ? "--fps"
+                : bUntil ? "--until"
+                         : "--keep-going") +
+               " works only with --capture";
     return 1;
   }
   if (vPositional.size() > 1) {

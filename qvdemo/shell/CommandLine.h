@@ -12,8 +12,9 @@ struct SCommandLine {
   bool bWindow = false;    // 800 x 600 window instead of full screen
   bool bCapture = false;
   std::string strCaptureDir;
-  int nFps = 30;      // capture frames per second
-  int nUntilMs = -1;  // capture end time, -1: none
+  int nFps = 30;            // capture frames per second
+  int nUntilMs = -1;        // capture end time, -1: none
+  bool bKeepGoing = false;  // capture even when the script cannot load
   bool bHelp = false;
   bool bVersion = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/window/winuser.h"
 #include "qvcommon/EvalStats.h"
 #include "qvcommon/FPSCounter.h"
+#include "qvcommon/Interrupt.h"
 #include "qvcommon/MemBlock.h"
 #include "qvcommon/QVCommon.h"
 #include "qvcommon/Timer.h"
@@ -117,6 +118,9 @@ int CPlayer::Startup() {
   g_bQuit = false;
   g_iDemoTime = 0;
   m_bExitAfterFirstFrame = std::getenv("QV_BENCH_FIRST_FRAME") != nullptr;
+  m_strStopReason.clear();
+  // Nobody watches a capture's console: its errors go to standard error too.
+  if (m_Setup.bCapture) qvcommon::QVEchoErrorLog(stderr);
   AttachGlobals();
   m_pEvents = std::make_unique<qvcommon::CEventManager>();
   Q3Callback callback = [this](const void*, int, int iErrorCode) { return Callback(iErrorCode); };
@@ -171,7 +175,15 @@ int CPlayer::Startup() {
   m_pWindow->RegisterMessageHandler(WM_CHAR, CConsole::OnChar);
   m_pWindow->RegisterMessageHandler(WM_KEYDOWN, OnStatsKey);
 
-  LoadScript("script.q3", "script.cq3");
+  const int iLoaded = LoadScript("script.q3", "script.cq3");
+  // A capture of a demo that cannot play would only be blank frames; a
+  // window shows the error on the console and plays on, as designed.
+  if (iLoaded != 0 && m_pCapture && !m_Setup.bKeepGoing && qvcommon::QVInterruptSignal() == 0)
+    m_strStopReason = "the demo cannot play (--keep-going captures it anyway)";
+  if (StopReason()) {
+    Shutdown();
+    return 1;
+  }
   m_pEvents->Finalize();
 
   m_pStatsFont = std::make_unique<CFontRenderer>("arial bold", 10, 0);
@@ -252,8 +264,15 @@ void CPlayer::UpdateClock() {
   g_iDemoTime = QVDemoTimeFromMusic(g_hMusicChannel);
 }
 
+const char* CPlayer::StopReason() {
+  if (m_strStopReason.empty() && qvcommon::QVInterruptSignal() != 0)
+    m_strStopReason = std::string("interrupted by ") + qvcommon::QVInterruptName();
+  return m_strStopReason.empty() ? nullptr : m_strStopReason.c_str();
+}
+
 bool CPlayer::Pass() {
-  if (g_bQuit) return false;
+  if (g_bQuit || qvcommon::QVInterruptSignal() != 0) return false;
+  if (m_pCapture && m_pCapture->Failed()) return false;
   qvcommon::QVBeginEvalStats();
   m_pFPS->OnStartFrame();
   if (GetAsyncKeyState(VK_ESCAPE)) return false;
@@ -329,7 +348,13 @@ void CPlayer::CommonTeardown() {
 
 int CPlayer::Shutdown() {
   int result = 0;
-  if (m_pCapture) result = m_pCapture->Finish();
+  const char* pcStopped = StopReason();
+  if (m_pCapture) {
+    result = m_pCapture->Finish(pcStopped);
+  } else if (pcStopped) {
+    std::fprintf(stderr, "qvdemo: %s\n", pcStopped);
+    result = 1;
+  }
   m_pStatsFont.reset();
   // Everything that holds device resources goes before the device: the
   // loading screen, and the script objects (the machine and the compiler's
@@ -342,6 +367,7 @@ int CPlayer::Shutdown() {
   m_pCapture.reset();
   CommonTeardown();
   m_pConsole.reset();
+  if (m_Setup.bCapture) qvcommon::QVEchoErrorLog(nullptr);
   return result;
 }
 

@@ -36,7 +36,8 @@ struct SPlayerSetup {
   std::string strCaptureDir;
   int nFps = 30;
   int nUntilMs = -1;
-  bool bQuiet = false;  // no progress line
+  bool bKeepGoing = false;  // capture even a demo whose script cannot load
+  bool bQuiet = false;      // no progress line
 };
 
 class CPlayer {
@@ -50,13 +51,17 @@ class CPlayer {
   int Run();
 
   // The pieces of Run, for tests that look in between.
-  // 0, or 1 when start-up failed (everything made so far is taken down).
+  // 0, or 1 when start-up failed (everything made so far is taken down):
+  // the device, engine or music library did not start, a signal asked the
+  // player to end while it loaded, or, in a capture without keep-going, the
+  // script could not be loaded, compiled or run.
   int Startup();
   // Before the first pass; false when the loop must not run at all.
   bool BeginLoop();
   // One pass of the frame loop; false when the loop ends.
   bool Pass();
-  // After the loop: the shutdown of the normal path; the exit code.
+  // After the loop: the shutdown of the normal path; the exit code (1 when a
+  // signal ended the run or a capture could not be completed).
   int Shutdown();
 
   // The script function "start": a fresh timeline from "datascript.q3".
@@ -85,6 +90,8 @@ class CPlayer {
  private:
   int Callback(int iErrorCode);
   int LoadScript(const char* pcSource, const char* pcCompiled);
+  // Why the run ends before its time, or null.
+  const char* StopReason();
   int StartMusicLibrary();
   void ShutdownRoutine();
   void CommonTeardown();
@@ -113,6 +120,7 @@ class CPlayer {
   double m_dDeviceSeconds = 0.0;
   bool m_bExitAfterFirstFrame = false;
   char m_acStats[400] = {};
+  std::string m_strStopReason;
 
   static CPlayer* s_pInstance;
 };

@@ -1,4 +1,5 @@
 // qvdemo: plays a demo, or renders it to files.
+#include "qvcommon/Interrupt.h"
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/shell/CommandLine.h"
 #include "qvdemo/shell/Player.h"
@@ -33,6 +34,7 @@ void MoveDemoLog(const std::string& strDemoDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qvcommon::QVCatchInterrupts();
   std::vector<std::string> vArgs(argv + 1, argv + argc);
   qvdemo::SCommandLine cmd;
   std::string strError;
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
   setup.bCapture = cmd.bCapture;
   setup.nFps = cmd.nFps;
   setup.nUntilMs = cmd.nUntilMs;
+  setup.bKeepGoing = cmd.bKeepGoing;
   if (cmd.bCapture) {
     // The output folder is named from where the user stands, before the
     // player changes into the demo's folder.

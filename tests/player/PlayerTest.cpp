@@ -97,7 +97,9 @@ class Player : public ::testing::Test {
 }  // namespace
 
 TEST_F(Player, StartsWithoutAScriptAndPlaysAnEmptyTimeline) {
-  CPlayer player(Capture(10, 300));
+  SPlayerSetup setup = Capture(10, 300);
+  setup.bKeepGoing = true;  // as a window would: a capture fails without it
+  CPlayer player(setup);
   ASSERT_EQ(player.Startup(), 0);
   EXPECT_NE(ReadFile("DizizeDa.log").find("Could not find file 'script.q3'"), std::string::npos);
   EXPECT_EQ(player.EventManager()->GetEventCount(), 0u);
@@ -119,7 +121,9 @@ TEST_F(Player, StartsWithoutAScriptAndPlaysAnEmptyTimeline) {
 
 TEST_F(Player, AScriptThatDoesNotCompileStillStartsWithTheErrorOnTheConsoleAndInTheLog) {
   WriteFile("script.q3", "demo broken\nprint fine\nnosuch.thing\n");
-  CPlayer player(Capture(10, 100));
+  SPlayerSetup setup = Capture(10, 100);
+  setup.bKeepGoing = true;
+  CPlayer player(setup);
   ASSERT_EQ(player.Startup(), 0);
   const std::vector<std::string>& messages = player.Console()->Text().GetMessages();
   bool bShown = false;
@@ -203,6 +207,48 @@ TEST_F(Player, TheClockIsTheMusicPositionSteppedByTheCapture) {
   EXPECT_EQ(player.Shutdown(), 0);
 }
 
+TEST_F(Player, ACaptureOfADemoThatCannotPlayFailsBeforeRenderingUnlessToldToKeepGoing) {
+  struct {
+    const char* pcWhat;
+    const char* pcScript;  // null: no script.q3
+    const char* pcError;   // on standard error, as in the error log
+  } aCases[] = {
+      {"no script", nullptr, "Could not find file 'script.q3'"},
+      {"a compile error", "demo broken\nprint fine\nnosuch.thing\n", "Unexpected object 'nosuch'"},
+      // "play" fails, and the rest of the script never runs
+      {"a stop while loading", "demo m\nobject music is tune\nmusic.load gone.mod\nmusic.play\nprint after\n",
+       "Unable to play tune"},
+  };
+  for (const auto& c : aCases) {
+    for (bool bKeepGoing : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.pcWhat << (bKeepGoing ? ", keep going" : ""));
+      fs::remove("script.q3");
+      if (c.pcScript) WriteFile("script.q3", c.pcScript);
+      fs::remove_all("out");
+      SPlayerSetup setup = Capture(10, 200);
+      setup.bKeepGoing = bKeepGoing;
+      CPlayer player(setup);
+      testing::internal::CaptureStderr();
+      const int iStatus = player.Run();
+      const std::string strError = testing::internal::GetCapturedStderr();
+      EXPECT_NE(strError.find(c.pcError), std::string::npos) << strError;
+      EXPECT_NE(ReadFile("DizizeDa.log").find(c.pcError), std::string::npos);
+      EXPECT_EQ(ReadFile("Demo.log").find("VM: after"), std::string::npos);
+      if (bKeepGoing) {
+        EXPECT_EQ(iStatus, 0);
+        EXPECT_TRUE(fs::exists("out/frame-000002.png"));
+      } else {
+        EXPECT_EQ(iStatus, 1);
+        EXPECT_NE(strError.find("--keep-going"), std::string::npos) << strError;
+        EXPECT_NE(strError.find("no frames"), std::string::npos) << strError;
+        EXPECT_FALSE(fs::exists("out/frame-000000.png"));
+      }
+      qvcommon::QVCloseErrorLog();
+      fs::remove("DizizeDa.log");
+    }
+  }
+}
+
 TEST_F(Player, ACaptureEndsAtItsEndTimeOrAfterThirtyMinutesWithoutOne) {
   // Frame n is captured at n * 1000 / fps ms; without --until, a demo that
   // neither plays music nor quits would otherwise be captured for ever.
@@ -219,7 +265,9 @@ TEST_F(Player, ACaptureEndsAtItsEndTimeOrAfterThirtyMinutesWithoutOne) {
 }
 
 TEST_F(Player, TheLoadingBarHasItsRectangleAndColour) {
-  CPlayer player(Capture(10, 0));
+  SPlayerSetup setup = Capture(10, 0);
+  setup.bKeepGoing = true;
+  CPlayer player(setup);
   ASSERT_EQ(player.Startup(), 0);
   // no loadscreen.jpg here: reported in the error log, and start-up went on
   EXPECT_NE(ReadFile("DizizeDa.log").find("loadscreen.jpg"), std::string::npos);

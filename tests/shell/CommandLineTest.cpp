@@ -33,6 +33,8 @@ TEST(CommandLine, CaptureTakesItsFolderFpsAndEndInEitherSpelling) {
   EXPECT_FALSE(cmd.bWindow);  // the last of the two wins
   EXPECT_EQ(cmd.strDemoDir, "--odd-folder");
   EXPECT_EQ(Parse({"--capture=x"}).nFps, 30);
+  EXPECT_FALSE(Parse({"--capture=x"}).bKeepGoing);
+  EXPECT_TRUE(Parse({"--capture=x", "--keep-going"}).bKeepGoing);
 }
 
 TEST(CommandLine, RefusesWhatItCannotMeanWithAMessage) {
@@ -42,6 +44,7 @@ TEST(CommandLine, RefusesWhatItCannotMeanWithAMessage) {
       {"--capture", "o", "--fps", "30x"},
       {"--capture", "o", "--until", "-5"},
       {"--fps", "30"},  // only with --capture
+      {"--keep-going"},
       {"--frobnicate"},
       {"--window=yes"},
       {"a", "b"},

@@ -1,0 +1,203 @@
+// The player's program stopped early: by a full disk during a capture and by
+// SIGINT or SIGTERM at any moment, loading included. Every file it began is
+// complete and valid afterwards, and it says what it wrote.
+#include "tools/qvsong/Song.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+uint32_t LE32(const std::string& s, size_t at) {
+  uint32_t u = 0;
+  for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(s[at + i]);
+  return u;
+}
+
+class Stop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Dir = fs::temp_directory_path() / ("qvstop-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_Dir);
+    fs::create_directories(m_Dir / "demo");
+    qvsong::SSong song;
+    std::string error;
+    ASSERT_TRUE(qvsong::ParseSong(
+        "sample a square cycle 32 volume 40\npattern p step 16\n  1 a : C4 E4 G4 C5\norder p\n", song, error))
+        << error;
+    std::vector<uint8_t> bytes = qvsong::BuildModule(song);
+    WriteFile(m_Dir / "demo/song.mod", std::string(bytes.begin(), bytes.end()));
+  }
+  void TearDown() override { fs::remove_all(m_Dir); }
+
+  // Starts qvdemo with these arguments in the test folder, its standard
+  // error into a file; with a file-size limit when limit > 0.
+  pid_t Start(const std::vector<std::string>& vArgs, rlim_t limit = 0) {
+    std::vector<std::string> vAll = {QV_BIN_DIR "/qvdemo"};
+    vAll.insert(vAll.end(), vArgs.begin(), vArgs.end());
+    std::vector<char*> vArgv;
+    for (std::string& a : vAll) vArgv.push_back(a.data());
+    vArgv.push_back(nullptr);
+    const std::string strErr = (m_Dir / "stderr.txt").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(m_Dir.c_str()) != 0) _exit(126);
+      int fd = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 2);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      if (limit > 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit r = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &r);
+      }
+      execv(vArgv[0], vArgv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  // The exit status, or -1 when the program did not end within a minute
+  // (it is then killed) or ended by a signal.
+  static int Wait(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 600; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+
+  // Waits until the condition holds; false after a minute.
+  template <class F>
+  static bool WaitUntil(F fnCondition) {
+    for (int i = 0; i < 600; ++i) {
+      if (fnCondition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // What a capture left: the frames on disk run from 0 without a gap, each a
+  // whole PNG; the WAV header states what the file holds; the message says
+  // how many frames were written.
+  void ExpectValidCapture(const std::string& strError) {
+    int nFrames = 0;
+    for (;; ++nFrames) {
+      char acName[32];
+      std::snprintf(acName, sizeof(acName), "out/frame-%06d.png", nFrames);
+      if (!fs::exists(m_Dir / acName)) break;
+      std::string png = ReadFile(m_Dir / acName);
+      ASSERT_GT(png.size(), 20u);
+      EXPECT_EQ(png.substr(png.size() - 12, 8), std::string("\0\0\0\0IEND", 8)) << acName;
+    }
+    size_t nPngs = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(m_Dir / "out")) nPngs += e.path().extension() == ".png";
+    EXPECT_EQ(nPngs, static_cast<size_t>(nFrames)) << "a frame missing in between";
+    std::string wav = ReadFile(m_Dir / "out/audio.wav");
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(LE32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(LE32(wav, 40), wav.size() - 44);
+    EXPECT_EQ((wav.size() - 44) % 4, 0u);
+    const std::string strWritten = nFrames == 0   ? "no frames"
+                                   : nFrames == 1 ? "1 frame"
+                                                  : std::to_string(nFrames) + " frames";
+    EXPECT_NE(strError.find("written to '" + (m_Dir / "out").string() + "': " + strWritten), std::string::npos)
+        << strError;
+  }
+
+  fs::path m_Dir;
+};
+
+const char* const MUSIC_SCRIPT = "demo music\nobject music is tune\nmusic.load song.mod\nmusic.play\n";
+
+}  // namespace
+
+TEST_F(Stop, AFullDiskEndsTheCaptureWithEveryFileValid) {
+  WriteFile(m_Dir / "demo/script.q3", MUSIC_SCRIPT);
+  // The file-size limit stands for the full disk. At 10 frames a second the
+  // audio file outgrows 64 KB at its fourth frame; at 1000 the first frame's
+  // picture outgrows 2 KB before the audio does.
+  struct {
+    const char* pcFps;
+    rlim_t limit;
+    const char* pcFile;
+  } aCases[] = {{"10", 64 * 1024, "audio.wav"}, {"1000", 2048, "frame-"}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(testing::Message() << c.pcFps << " fps, limit " << c.limit);
+    fs::remove_all(m_Dir / "out");
+    const int iStatus = Wait(Start({"--capture", "out", "--fps", c.pcFps, "--until", "2000", "demo"}, c.limit));
+    const std::string strError = ReadFile(m_Dir / "stderr.txt");
+    EXPECT_EQ(iStatus, 1) << strError;
+    EXPECT_NE(strError.find("cannot write '" + (m_Dir / "out").string() + "/" + c.pcFile), std::string::npos)
+        << strError;
+    EXPECT_NE(strError.find("File too large"), std::string::npos) << strError;
+    ExpectValidCapture(strError);
+    EXPECT_FALSE(fs::exists(m_Dir / "out/frame-000019.png"));  // it stopped at the failure
+  }
+}
+
+TEST_F(Stop, SigintAndSigtermEndThePlayerAtAnyMomentLoadingIncluded) {
+  // A loop of two billion passes while loading takes far longer than any test.
+  const std::string strLongLoad = "macro idle\nat ms 0\ndemo long\nloop idle for 2000000000 times\n";
+  struct {
+    const char* pcWhat;
+    int iSignal;
+    std::string strScript;
+    std::vector<std::string> vArgs;
+    const char* pcWaitFor;  // the file whose existence shows the moment has come
+  } aCases[] = {
+      {"capture, loading", SIGTERM, strLongLoad, {"--capture", "out", "demo"}, "demo/script.cq3"},
+      {"window, loading", SIGINT, strLongLoad, {"--window", "demo"}, "demo/script.cq3"},
+      {"capture, frames", SIGINT, MUSIC_SCRIPT, {"--capture", "out", "--fps", "10", "demo"}, "out/frame-000003.png"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pcWhat);
+    fs::remove_all(m_Dir / "out");
+    fs::remove(m_Dir / "demo/script.cq3");
+    fs::remove(m_Dir / "demo/DizizeDa.log");
+    WriteFile(m_Dir / "demo/script.q3", c.strScript);
+    pid_t pid = Start(c.vArgs);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(m_Dir / c.pcWaitFor); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(kill(pid, c.iSignal), 0);
+    const int iStatus = Wait(pid);
+    const std::string strError = ReadFile(m_Dir / "stderr.txt");
+    const std::string strName = c.iSignal == SIGINT ? "SIGINT" : "SIGTERM";
+    EXPECT_EQ(iStatus, 1) << strError;
+    EXPECT_NE(strError.find("interrupted by " + strName), std::string::npos) << strError;
+    if (c.strScript == strLongLoad) {
+      EXPECT_NE(ReadFile(m_Dir / "demo/DizizeDa.log").find("VM: Run interrupted by " + strName), std::string::npos);
+    }
+    if (c.vArgs[0] == "--capture") {
+      ExpectValidCapture(strError);
+    }
+  }
+}
