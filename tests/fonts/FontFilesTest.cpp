@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -56,6 +58,32 @@ TEST(QVFFile, SizesThatDisagreeWithTheLengthAreRefused) {
     SGlyphAtlas atlas;
     EXPECT_FALSE(QVFRead(bytes.data(), c.length, atlas)) << c.what;
   }
+}
+
+TEST(QVFFile, GlyphValuesThatDrawNothingAreRefusedNamingTheField) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct {
+    int glyph, field;  // field: 0 left u, 1 top v, 2 right u, 3 bottom v
+    float value;
+    const char* why;
+  } cases[] = {{0, 0, nan, "the left u of glyph 32 is NaN"},
+               {33, 3, inf, "the bottom v of glyph 65 is infinite"},
+               {95, 1, -0.25f, "the top v of glyph 127 is negative"}};
+  for (const auto& c : cases) {
+    SGlyphAtlas atlas = SmallAtlas();
+    atlas.m_afGlyphs[c.glyph][c.field] = c.value;
+    std::vector<uint8_t> bytes = QVFWrite(atlas);
+    SGlyphAtlas back;
+    std::string why;
+    EXPECT_FALSE(QVFRead(bytes.data(), bytes.size(), back, &why)) << c.why;
+    EXPECT_EQ(why, c.why);
+  }
+  SGlyphAtlas flat = SmallAtlas();
+  flat.m_uHeight = 0;
+  std::vector<uint8_t> bytes = QVFWrite(flat);
+  std::string why;
+  EXPECT_FALSE(QVFRead(bytes.data(), bytes.size(), flat, &why));
+  EXPECT_EQ(why, "the glyph height is 0");
 }
 
 SFontEffectFile SampleEffect() {
@@ -115,7 +143,7 @@ TEST(FontEffectFile, FieldsSitAtTheirOffsetsAndReadBack) {
   }
 }
 
-TEST(FontEffectFile, DamagedTracksAreRefused) {
+TEST(FontEffectFile, DamagedTracksAndFieldsAreRefused) {
   std::vector<uint8_t> good = FontEffectWrite(SampleEffect());
   auto withU32 = [&](size_t offset, uint32_t value) {
     std::vector<uint8_t> bytes = good;
@@ -125,19 +153,28 @@ TEST(FontEffectFile, DamagedTracksAreRefused) {
   struct {
     const char* what;
     std::vector<uint8_t> bytes;
+    const char* why;  // for a damaged field: the reason, naming it
   } cases[] = {
-      {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
-      {"last track cut", std::vector<uint8_t>(good.begin(), good.end() - 4)},
-      {"key count past the end", withU32(184, 0x40000000)},
-      {"value count past the end", withU32(184 + 12, 0x40000000)},
-      {"fewer values than key times", withU32(184 + 12, 1)},
-      {"no keys", withU32(184, 0)},
+      {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 100), nullptr},
+      {"last track cut", std::vector<uint8_t>(good.begin(), good.end() - 4), nullptr},
+      {"key count past the end", withU32(184, 0x40000000), nullptr},
+      {"value count past the end", withU32(184 + 12, 0x40000000), nullptr},
+      {"fewer values than key times", withU32(184 + 12, 1), nullptr},
+      {"no keys", withU32(184, 0), nullptr},
+      {"height 0", withU32(144, 0), "the height is 0"},  // the 16-bit height at 146
+      {"duration 0", withU32(16, 0), "the colour duration is 0 or less"},
+      {"duration -500", withU32(16, 0xC3FA0000), "the colour duration is 0 or less"},
+      {"duration NaN", withU32(16, 0x7FC00000), "the colour duration is NaN"},
+      {"duration infinite", withU32(16, 0x7F800000), "the colour duration is infinite"},
   };
   for (auto& c : cases) {
     SFontEffectFile effect;
     const char* pszWhy = nullptr;
     EXPECT_FALSE(FontEffectRead(c.bytes.data(), c.bytes.size(), effect, &pszWhy)) << c.what;
-    EXPECT_NE(pszWhy, nullptr) << c.what;
+    ASSERT_NE(pszWhy, nullptr) << c.what;
+    if (c.why) {
+      EXPECT_STREQ(pszWhy, c.why);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/qvengine/CoreFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -220,14 +221,22 @@ TEST_F(FontRenderer, ColourStaggerFadesCharactersOneAfterAnother) {
   // At 100 ms with a 50 ms stagger and a 500 ms fade: with the clocks
   // running on across rows the characters stand at 100/500, 50/500, 0, and
   // the next row continues at 0; with every row starting afresh at 50/500, 0,
-  // 0 and 50/500.
+  // 0 and 50/500. The extreme staggers, with the clocks counted wide: the
+  // first character is 100 ms into its fade; the largest stagger holds every
+  // later one at the start, the smallest puts them past the end.
   struct {
     int flags;
+    int32_t stagger;
     DWORD levels[4];
-  } cases[] = {{16, {51, 26, 0, 0}}, {0, {26, 0, 0, 26}}};
+  } cases[] = {{16, 50, {51, 26, 0, 0}},
+               {0, 50, {26, 0, 0, 26}},
+               {16, INT32_MAX, {51, 0, 0, 0}},
+               {16, INT32_MIN, {51, 255, 255, 255}}};
   int iEffect = 1;
   for (auto& c : cases) {
-    WriteEffect("stagger.fx", StaggerEffect(c.flags));
+    SFontEffectFile effect = StaggerEffect(c.flags);
+    effect.m_iColorStagger = effect.m_iRotationStagger = effect.m_iTransformStagger = c.stagger;
+    WriteEffect("stagger.fx", effect);
     ASSERT_EQ(font.LoadEffect("stagger.fx"), 0);
     ASSERT_EQ(font.SelectEffect(iEffect++), 0);
     g_iDemoTime = 1100;
@@ -235,7 +244,7 @@ TEST_F(FontRenderer, ColourStaggerFadesCharactersOneAfterAnother) {
     const int probes[4][2] = {{1, 1}, {5, 1}, {9, 1}, {1, 9}};
     for (int k = 0; k < 4; ++k)
       EXPECT_TRUE(NearRGB(At(pixels, probes[k][0], probes[k][1]), c.levels[k] * 0x010101u, 1))
-          << "flags " << c.flags << " character " << k;
+          << "flags " << c.flags << " stagger " << c.stagger << " character " << k;
   }
   // The effect file named its face: the next rebuild loads it.
   EXPECT_STREQ(font.GetName(), "blocks.qvf");
@@ -300,6 +309,13 @@ TEST_F(FontRenderer, DamagedFilesAreRefusedWithTheLoadError) {
   EXPECT_EQ(cut.LoadQVF(), E_FAIL);
   CFontRenderer missing("missing.qvf", 0, 0);
   EXPECT_EQ(missing.LoadQVF(), E_FAIL);
+  // A glyph whose right edge is NaN (the right u of "!" at 8 + 16 + 8).
+  std::vector<uint8_t> nan = bytes;
+  const float fNaN = std::nanf("");
+  std::memcpy(&nan[8 + 16 + 8], &fNaN, 4);
+  std::ofstream("nan.qvf", std::ios::binary).write(reinterpret_cast<const char*>(nan.data()), nan.size());
+  CFontRenderer nanFont("nan.qvf", 0, 0);
+  EXPECT_EQ(nanFont.LoadQVF(), E_FAIL);
 
   SFontEffectFile effect = StaggerEffect(0);
   effect.m_tracks[SFontEffectFile::ANGLE] = {{0, 10}, {0}};  // fewer values than key times
@@ -311,6 +327,16 @@ TEST_F(FontRenderer, DamagedFilesAreRefusedWithTheLoadError) {
   std::string strLog = ReadText("DizizeDa.log");
   EXPECT_NE(strLog.find("corrupt data"), std::string::npos) << strLog;
   EXPECT_NE(strLog.find("fewer values than key times"), std::string::npos) << strLog;
+  EXPECT_NE(strLog.find("Font file 'nan.qvf' is damaged: the right u of glyph 33 is NaN."), std::string::npos)
+      << strLog;
+
+  // A height of 0 would rebuild the atlas with glyphs of no height.
+  SFontEffectFile flat = StaggerEffect(0);
+  flat.m_wHeight = 0;
+  WriteEffect("flat.fx", flat);
+  EXPECT_EQ(cut.LoadEffect("flat.fx"), 1);
+  EXPECT_EQ(cut.GetEffectCount(), 1);
+  EXPECT_NE(ReadText("DizizeDa.log").find("Font effect 'flat.fx' is damaged: the height is 0."), std::string::npos);
 }
 
 TEST(FontEffects, FadeRunsFromTheFirstEffectsEndToTheSecondsEnd) {

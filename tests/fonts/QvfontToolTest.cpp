@@ -103,14 +103,31 @@ TEST_F(Qvfont, EffectRoundTripsThroughItsTextForm) {
 
 TEST_F(Qvfont, BadInputFailsWithAMessage) {
   Write("unknown.txt", std::string(kEffectText) + "wobble 3\n");
-  Write("nokeys.txt", "flags 21\n");
+  Write("nokeys.txt", "colour-duration 5\nheight 3\nflags 21\n");
   Write("short.fx", "not an effect");
+  // The sample with one line changed: values the player cannot use.
+  auto Changed = [](const std::string& strFrom, const std::string& strTo) {
+    std::string s = kEffectText;
+    return s.replace(s.find(strFrom), strFrom.size(), strTo);
+  };
+  Write("stagger.txt", Changed("colour-stagger 50", "colour-stagger 2147483648"));
+  Write("delay.txt", Changed("flags 21", "colour-delay -2147483649"));
+  Write("duration.txt", Changed("colour-duration 500", "colour-duration 0"));
+  Write("nan.txt", Changed("colour-duration 500", "colour-duration nan"));
+  Write("height.txt", Changed("height 30", "height 0"));
+  Write("noheight.txt", Changed("height 30", ""));
   struct {
     const char* args;
     const char* message;
   } cases[] = {
       {"effect unknown.txt -o x.fx", "line 17: unknown keyword 'wobble'"},
       {"effect nokeys.txt -o x.fx", "no spacing keys"},
+      {"effect stagger.txt -o x.fx", "line 3: '2147483648' is not a whole number from -2147483648 to 2147483647"},
+      {"effect delay.txt -o x.fx", "line 4: '-2147483649' is not a whole number from -2147483648"},
+      {"effect duration.txt -o x.fx", "line 2: colour-duration wants a time above 0 ms"},
+      {"effect nan.txt -o x.fx", "line 2: 'nan' is not a number"},
+      {"effect height.txt -o x.fx", "line 8: height wants a number 1...65535"},
+      {"effect noheight.txt -o x.fx", "the effect has no height"},
       {"effect --dump short.fx", "not a font effect file"},
       {"show short.fx -o x.png", "not a QVF file"},
       {"atlas Arial zero -o x.qvf", "HEIGHT"},
@@ -119,7 +136,8 @@ TEST_F(Qvfont, BadInputFailsWithAMessage) {
   for (auto& c : cases) {
     EXPECT_NE(Run(c.args), 0) << c.args;
     std::vector<uint8_t> out = Read("out.txt");
-    EXPECT_NE(std::string(out.begin(), out.end()).find(c.message), std::string::npos) << c.args;
+    EXPECT_NE(std::string(out.begin(), out.end()).find(c.message), std::string::npos)
+        << c.args << ": " << std::string(out.begin(), out.end());
   }
   EXPECT_FALSE(fs::exists(m_dir / "x.fx"));
 }

@@ -51,7 +51,12 @@ class CParser {
   bool Line(const SLine& line) {
     m_pLine = &line;
     const std::string& k = line.m_strKeyword;
-    if (k == "colour-duration") return Count(1) && Float(0, m_effect.m_fColorDuration);
+    if (k == "colour-duration") {
+      if (!Count(1) || !Float(0, m_effect.m_fColorDuration)) return false;
+      m_bDuration = true;
+      if (m_effect.m_fColorDuration > 0) return true;
+      return Error("colour-duration wants a time above 0 ms");
+    }
     if (k == "colour-stagger") return Int32(m_effect.m_iColorStagger);
     if (k == "colour-delay") return Int32(m_effect.m_iColorDelay);
     if (k == "rotation-stagger") return Int32(m_effect.m_iRotationStagger);
@@ -66,7 +71,7 @@ class CParser {
     }
     if (k == "height") {
       long long l;
-      if (!Count(1) || !ParseInt(line.m_words[0], 0, 65535, l)) return Error("height wants a number 0...65535");
+      if (!Count(1) || !ParseInt(line.m_words[0], 1, 65535, l)) return Error("height wants a number 1...65535");
       m_effect.m_wHeight = static_cast<uint16_t>(l);
       return true;
     }
@@ -84,6 +89,9 @@ class CParser {
   }
 
   bool Finish() {
+    // Without these the player draws no text, and refuses the file.
+    if (!m_bDuration) return m_strError = "the effect has no colour-duration", false;
+    if (m_effect.m_wHeight == 0) return m_strError = "the effect has no height", false;
     for (int t = 0; t < 4; ++t)
       if (m_effect.m_tracks[t].m_times.empty()) {
         m_strError = std::string("the effect has no ") + kTrackNames[t] + " keys";
@@ -109,7 +117,7 @@ class CParser {
     long long l;
     if (!Count(1)) return false;
     if (!ParseInt(m_pLine->m_words[0], INT32_MIN, INT32_MAX, l))
-      return Error("'" + m_pLine->m_words[0] + "' is not a whole number");
+      return Error("'" + m_pLine->m_words[0] + "' is not a whole number from -2147483648 to 2147483647");
     i = static_cast<int32_t>(l);
     return true;
   }
@@ -137,7 +145,8 @@ class CParser {
     if (track.m_values.size() > track.m_times.size() * SFontEffectFile::kComponents[t])
       return Error(std::string("a ") + kTrackNames[t] + " key after its extra values");
     long long l;
-    if (!ParseInt(m_pLine->m_words[0], INT32_MIN, INT32_MAX, l)) return Error("the key time is no whole number");
+    if (!ParseInt(m_pLine->m_words[0], INT32_MIN, INT32_MAX, l))
+      return Error("the key time is no whole number from -2147483648 to 2147483647");
     track.m_times.push_back(static_cast<int32_t>(l));
     return Floats(t, 1, track.m_values);
   }
@@ -149,6 +158,7 @@ class CParser {
   SFontEffectFile& m_effect;
   std::string& m_strError;
   const SLine* m_pLine = nullptr;
+  bool m_bDuration = false;
 };
 
 std::string Trim(const std::string& s) {

@@ -2,6 +2,7 @@
 #include "qvdemo/objects/font/FontEffectFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -41,6 +42,16 @@ bool Fail(const char** ppszWhy, const char* pszWhy) {
   return false;
 }
 
+// The field whose value would draw no text, or null.
+const char* DamagedField(const SFontEffectFile& effect) {
+  const float f = effect.m_fColorDuration;
+  if (std::isnan(f)) return "the colour duration is NaN";
+  if (std::isinf(f)) return "the colour duration is infinite";
+  if (f <= 0) return "the colour duration is 0 or less";
+  if (effect.m_wHeight == 0) return "the height is 0";
+  return nullptr;
+}
+
 }  // namespace
 
 bool FontEffectRead(const void* pData, size_t uLength, SFontEffectFile& effect, const char** ppszWhy) {
@@ -59,6 +70,7 @@ bool FontEffectRead(const void* pData, size_t uLength, SFontEffectFile& effect, 
   effect.m_strFace.assign(reinterpret_cast<const char*>(p + 82), strnlen(reinterpret_cast<const char*>(p + 82), 63));
   std::memcpy(&effect.m_wHeight, p + 146, 2);
   std::memcpy(&effect.m_dwFaceFlags, p + 148, 4);
+  if (const char* pszField = DamagedField(effect)) return Fail(ppszWhy, pszField);
 
   CReader reader(p + FONT_EFFECT_HEADER_SIZE, uLength - FONT_EFFECT_HEADER_SIZE);
   for (int t = 0; t < 4; ++t) {

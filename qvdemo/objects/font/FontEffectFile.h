@@ -38,7 +38,9 @@ struct SFontEffectFile {
 constexpr size_t FONT_EFFECT_HEADER_SIZE = 184;
 
 // Reads an effect file image. False, with the reason in pszWhy, when a track
-// runs past the end, has no keys, or has fewer values than key times.
+// runs past the end, has no keys, or has fewer values than key times, or
+// when a field holds what draws no text: a height of 0, a colour duration
+// that is no finite time above 0.
 bool FontEffectRead(const void* pData, size_t uLength, SFontEffectFile& effect, const char** ppszWhy = nullptr);
 
 // The file image of an effect; unused bytes are 0. The face name is cut to

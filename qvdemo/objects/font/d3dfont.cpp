@@ -12,8 +12,10 @@
 #include "qvfw/effects/common/DemoTime.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
 using namespace qvcommon;
 using namespace qvcore;
@@ -226,12 +228,13 @@ HRESULT CFontRenderer::LoadQVF() {
     return E_FAIL;
   }
   SGlyphAtlas atlas;
-  bool bRead = QVFRead(pBlock->GetPtr(), static_cast<size_t>(std::max(pBlock->GetSize(), 0)), atlas);
+  std::string strWhy;
+  bool bRead = QVFRead(pBlock->GetPtr(), static_cast<size_t>(std::max(pBlock->GetSize(), 0)), atlas, &strWhy);
   pBlock->Close();
   if (!bRead) {
     QVSetLastError(QV_ERR_CORRUPT_DATA);
-    QVSetAdditionalErrorInformation("File: '%s' Line: '%d' Font file '%s' is no QVF file or is cut short.", "d3dfont",
-                                    __LINE__, m_szName);
+    QVSetAdditionalErrorInformation("File: '%s' Line: '%d' Font file '%s' is damaged: %s.", "d3dfont", __LINE__,
+                                    m_szName, strWhy.c_str());
     QVPrintLastError();
     QVResetLastError();
     return E_FAIL;
@@ -444,18 +447,25 @@ SFontEffect* CFontRenderer::BuildFade(const SFontEffect& from, const SFontEffect
 namespace {
 
 // The staggered clocks of one print: each character's colour, rotation and
-// transform run a stagger later than the previous character's.
+// transform run a stagger later than the previous character's. Staggers and
+// delays may be any 32-bit value and the clocks move on by one stagger a
+// character, so they are counted in 64 bits.
 struct SEffectClocks {
-  int m_iColor, m_iRotation, m_iTransform;
+  int64_t m_llColor, m_llRotation, m_llTransform;
 };
 
+// A clock as a track's time: beyond the 32-bit range a track has no keys, so
+// its first or last key holds there anyway.
+int TrackTime(int64_t llClock) { return static_cast<int>(std::clamp<int64_t>(llClock, INT32_MIN, INT32_MAX)); }
+
 void CharacterColor(const SFontEffect& e, SEffectClocks& clocks, float* pColor) {
-  if (clocks.m_iColor - e.m_iColorDelay > e.m_iColorStagger) {
-    clocks.m_iColor -= e.m_iColorStagger;
-    int p = clocks.m_iColor - e.m_iColorDelay;
-    if (p < e.m_fColorDuration) {
+  if (clocks.m_llColor - e.m_iColorDelay > e.m_iColorStagger) {
+    clocks.m_llColor -= e.m_iColorStagger;
+    const int64_t p = clocks.m_llColor - e.m_iColorDelay;
+    if (static_cast<float>(p) < e.m_fColorDuration) {
       for (int i = 0; i < 4; ++i)
-        pColor[i] = e.m_afStartColor[i] + (e.m_afEndColor[i] - e.m_afStartColor[i]) * p / e.m_fColorDuration;
+        pColor[i] = e.m_afStartColor[i] +
+                    (e.m_afEndColor[i] - e.m_afStartColor[i]) * static_cast<float>(p) / e.m_fColorDuration;
       return;
     }
     std::copy(e.m_afEndColor, e.m_afEndColor + 4, pColor);
@@ -468,16 +478,16 @@ void CharacterColor(const SFontEffect& e, SEffectClocks& clocks, float* pColor) 
 D3DXMATRIX CharacterMatrix(SFontEffect& e, SEffectClocks& clocks) {
   D3DXVECTOR3 axis = e.m_Axis.First();
   float fAngle = e.m_Angle.First();
-  if (clocks.m_iRotation - e.m_Axis.FirstTime() > e.m_iRotationStagger) {
-    clocks.m_iRotation -= e.m_iRotationStagger;
-    bool bPast = clocks.m_iRotation >= e.m_Axis.LastTime();
-    axis = bPast ? e.m_Axis.Last() : e.m_Axis.At(clocks.m_iRotation);
-    fAngle = bPast ? e.m_Angle.Last() : e.m_Angle.At(clocks.m_iRotation);
+  if (clocks.m_llRotation - e.m_Axis.FirstTime() > e.m_iRotationStagger) {
+    clocks.m_llRotation -= e.m_iRotationStagger;
+    bool bPast = clocks.m_llRotation >= e.m_Axis.LastTime();
+    axis = bPast ? e.m_Axis.Last() : e.m_Axis.At(TrackTime(clocks.m_llRotation));
+    fAngle = bPast ? e.m_Angle.Last() : e.m_Angle.At(TrackTime(clocks.m_llRotation));
   }
   D3DXMATRIX transform = e.m_Transform.First();
-  if (clocks.m_iTransform - e.m_Transform.FirstTime() > e.m_iTransformStagger) {
-    clocks.m_iTransform -= e.m_iTransformStagger;
-    transform = e.m_Transform.At(clocks.m_iTransform);
+  if (clocks.m_llTransform - e.m_Transform.FirstTime() > e.m_iTransformStagger) {
+    clocks.m_llTransform -= e.m_iTransformStagger;
+    transform = e.m_Transform.At(TrackTime(clocks.m_llTransform));
   }
   D3DXQUATERNION q;
   D3DXMATRIX rotation, result;
@@ -512,7 +522,8 @@ HRESULT CFontRenderer::PrintWithEffect(float x, float y, const CText& rows, int 
   int dx = (e.m_iFlags & 2) ? -1 : 1;
   bool bBottomUp = (e.m_iFlags & 8) != 0;
   int dy = bBottomUp ? -1 : 1;
-  SEffectClocks clocks = {c + e.m_iColorStagger, c + e.m_iRotationStagger, c + e.m_iTransformStagger};
+  const int64_t llC = c;
+  SEffectClocks clocks = {llC + e.m_iColorStagger, llC + e.m_iRotationStagger, llC + e.m_iTransformStagger};
 
   int iRows = rows.RowCount();
   int Hp = static_cast<int>(Height() * y);
@@ -520,7 +531,7 @@ HRESULT CFontRenderer::PrintWithEffect(float x, float y, const CText& rows, int 
   CQuadBatch<SScreenVertex> batch(m_pVB);
   for (int r = 0; r < iRows; ++r) {
     const char* pszRow = rows.GetRow(bBottomUp ? iRows - 1 - r : r);
-    if (!(e.m_iFlags & 16)) clocks = {c, c, c};
+    if (!(e.m_iFlags & 16)) clocks = {llC, llC, llC};
     int iLength = static_cast<int>(strnlen(pszRow, CText::ROW_SIZE));
     int X = static_cast<int>(Width() * x);
     if (dx < 0) {
