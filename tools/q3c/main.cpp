@@ -2,14 +2,13 @@
 // replays a script's timeline headless to check its timing.
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/script/Compiler.h"
+#include "tools/common/ToolFile.h"
 #include "tools/q3c/Listing.h"
 #include "tools/q3c/Timeline.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,11 +22,12 @@ const char* const kUsage =
     "       q3c --timeline SCRIPT.q3|PROGRAM.cq3 [--until MS] [--step MS]\n"
     "                                          run a script and replay its timeline\n";
 
+// The whole file, or false after "q3c: FILE: reason" on standard error.
 bool ReadFile(const char* szPath, std::vector<unsigned char>* pvBytes) {
-  std::ifstream in(szPath, std::ios::binary);
-  if (!in) return false;
-  pvBytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  std::string strReason;
+  if (QVToolReadFile(szPath, *pvBytes, strReason)) return true;
+  std::fprintf(stderr, "q3c: %s: %s\n", szPath, strReason.c_str());
+  return false;
 }
 
 bool EndsWith(const std::string& s, const char* szSuffix) {
@@ -45,10 +45,7 @@ bool ParseMs(const char* szText, int* piValue) {
 
 int Compile(const char* szScript, const char* szOutput) {
   std::vector<unsigned char> vSource;
-  if (!ReadFile(szScript, &vSource)) {
-    std::fprintf(stderr, "q3c: cannot read '%s'\n", szScript);
-    return 1;
-  }
+  if (!ReadFile(szScript, &vSource)) return 1;
   std::string sOutput;
   if (szOutput)
     sOutput = szOutput;
@@ -78,10 +75,7 @@ int Compile(const char* szScript, const char* szOutput) {
 
 int List(const char* szProgram) {
   std::vector<unsigned char> vProgram;
-  if (!ReadFile(szProgram, &vProgram)) {
-    std::fprintf(stderr, "q3c: cannot read '%s'\n", szProgram);
-    return 1;
-  }
+  if (!ReadFile(szProgram, &vProgram)) return 1;
   std::string sListing;
   const int iResult = ListProgram(vProgram.data(), static_cast<int>(vProgram.size()), &sListing);
   std::fputs(sListing.c_str(), stdout);
@@ -110,10 +104,7 @@ int Timeline(int argc, char** argv) {
     return 2;
   }
   std::vector<unsigned char> vInput;
-  if (!ReadFile(szInput, &vInput)) {
-    std::fprintf(stderr, "q3c: cannot read '%s'\n", szInput);
-    return 1;
-  }
+  if (!ReadFile(szInput, &vInput)) return 1;
   return RunTimeline(szInput, vInput, !EndsWith(szInput, ".cq3"), options, stdout);
 }
 

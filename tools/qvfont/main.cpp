@@ -5,6 +5,7 @@
 #include "qvdemo/objects/font/FontEffectFile.h"
 #include "qvdemo/objects/font/GlyphAtlas.h"
 #include "qvdemo/objects/font/QVFFile.h"
+#include "tools/common/ToolFile.h"
 #include "tools/qvfont/EffectText.h"
 
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,11 +42,12 @@ int Fail(const std::string& strWhy) {
   return 1;
 }
 
+// The whole file, or false after "qvfont: FILE: reason" on standard error.
 bool ReadFile(const std::string& strPath, std::vector<uint8_t>& bytes) {
-  std::ifstream in(strPath, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::string strReason;
+  if (QVToolReadFile(strPath, bytes, strReason)) return true;
+  std::cerr << "qvfont: " << strPath << ": " << strReason << "\n";
+  return false;
 }
 
 bool WriteFile(const std::string& strPath, const void* p, size_t n) {
@@ -114,7 +115,7 @@ int Atlas(const SArgs& args) {
 int Effect(const SArgs& args) {
   if (args.m_positional.size() != 1 || !OnlySwitches(args, {"--dump"})) return Usage("effect wants one file");
   std::vector<uint8_t> bytes;
-  if (!ReadFile(args.m_positional[0], bytes)) return Fail("cannot read " + args.m_positional[0]);
+  if (!ReadFile(args.m_positional[0], bytes)) return 1;
   SFontEffectFile effect;
   if (Has(args, "--dump")) {
     const char* pszWhy = "";
@@ -139,9 +140,11 @@ int Show(const SArgs& args) {
   if (args.m_positional.size() != 1 || args.m_strOutput.empty() || !args.m_switches.empty())
     return Usage("show wants FONT.qvf and -o ATLAS.png");
   std::vector<uint8_t> bytes;
-  if (!ReadFile(args.m_positional[0], bytes)) return Fail("cannot read " + args.m_positional[0]);
+  if (!ReadFile(args.m_positional[0], bytes)) return 1;
   SGlyphAtlas atlas;
-  if (!QVFRead(bytes.data(), bytes.size(), atlas)) return Fail(args.m_positional[0] + ": not a QVF file");
+  std::string strWhy;
+  if (!QVFRead(bytes.data(), bytes.size(), atlas, &strWhy))
+    return Fail(args.m_positional[0] + ": not a QVF file: " + strWhy);
   // Each 4-bit channel of A4R4G4B4 widens to 8 bits by repeating it.
   std::vector<uint8_t> rgba(atlas.m_texels.size() * 4);
   for (size_t i = 0; i < atlas.m_texels.size(); ++i) {

@@ -1,27 +1,25 @@
 // qvsong: builds a tracker module from a song description.
 //   qvsong SONG.txt OUT.mod
+#include "tools/common/ToolFile.h"
 #include "tools/qvsong/Song.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: qvsong SONG.txt OUT.mod\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::cerr << "qvsong: cannot read '" << argv[1] << "'\n";
+  std::vector<uint8_t> text;
+  std::string strError;
+  if (!QVToolReadFile(argv[1], text, strError)) {
+    std::cerr << "qvsong: " << argv[1] << ": " << strError << "\n";
     return 1;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   qvsong::SSong song;
-  std::string strError;
-  if (!qvsong::ParseSong(text.str(), song, strError)) {
+  if (!qvsong::ParseSong(std::string(text.begin(), text.end()), song, strError)) {
     std::cerr << argv[1] << ": " << strError << "\n";
     return 1;
   }
