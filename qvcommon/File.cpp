@@ -1,6 +1,8 @@
 // CFile over stdio, with every stream registered in the shared file table.
 #include "qvcommon/File.h"
 
+#include <sys/stat.h>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -51,9 +53,19 @@ int CFile::Open(const char* path, const char* mode, int) {
   FILE* stream = nullptr;
   if (index == -1) {
     stream = std::fopen(path, mode);
+    int error = stream ? 0 : errno;
+    // A folder opens for reading, but reads nothing a caller could use.
+    struct stat st;
+    if (stream && fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fclose(stream);
+      stream = nullptr;
+      error = EISDIR;
+    }
     if (!stream) {
-      QVSetAdditionalErrorInformation("File: %s %s(%d)", path, "File", 168);
+      QVSetAdditionalErrorInformation("File: %s %s(%d): %s", path, "File", 168, std::strerror(error));
       QVSetLastError(QV_ERR_CANNOT_OPEN);
+      // The system's reason stays readable for the caller.
+      errno = error;
       return 1;
     }
   } else {

@@ -1,6 +1,8 @@
 // QVLoadFile: a whole file into one of the library's two memory blocks, from
 // the working directory or else from the archive.
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 
@@ -35,9 +37,11 @@ CMemBlock* QVLoadFile(const char* archive, const char* file, const char* passwor
     return nullptr;
   }
   bool onDisk;
+  int diskError = 0;
   {
     CFile probe;
     onDisk = probe.Open(file, "rb") == 0;
+    if (!onDisk) diskError = errno;
   }
   if (onDisk) {
     CMemBlock& disk = DiskBlock();
@@ -54,6 +58,13 @@ CMemBlock* QVLoadFile(const char* archive, const char* file, const char* passwor
   if (packed.GetPtr()) {
     QVDemoLog("QVCOMMON: Loading file '%s' from archive '%s'", file, archive);
     return &packed;
+  }
+  // There, but not to be read (no permission, a folder): say so, rather
+  // than that it does not exist.
+  if (diskError != ENOENT && diskError != ENOTDIR && diskError != 0) {
+    QVSetLastError(QV_ERR_CANNOT_OPEN);
+    QVSetAdditionalErrorInformation("Could not open file '%s': %s.", file, std::strerror(diskError));
+    return nullptr;
   }
   char cwd[256];
   if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';

@@ -110,7 +110,9 @@ void CBitmap::LoadAlphaMappedImage(const char* fileName, const char* alphaFileNa
   m_iImageWidth = m_iTexWidth = static_cast<int>(info.Width);
   m_iImageHeight = m_iTexHeight = static_cast<int>(info.Height);
   qvcommon::CMemBlock* pAlpha = qvcommon::QVLoadFile(alphaFileName, false);
-  if (!pAlpha) Throw("%s", qvcommon::QVFormatMessage(qvcommon::QVGetLastError()));
+  if (!pAlpha) {
+    Throw("%s", qvcommon::QVLastErrorText().c_str());
+  }
   std::vector<unsigned char> vAlpha(pAlpha->GetPtr(), pAlpha->GetPtr() + pAlpha->GetSize());
   pAlpha->Close();
   if (FAILED(D3DXGetImageInfoFromFileInMemory(vAlpha.data(), static_cast<UINT>(vAlpha.size()), &alphaInfo)))

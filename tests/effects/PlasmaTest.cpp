@@ -1,5 +1,6 @@
 // The plasma drawn headless: its grid, layer fades, displacement and messages.
 #include <cstring>
+#include <fstream>
 
 #include "qvfw/effects/plasma/Plasma.h"
 #include "tests/effects/EffectsFixture.h"
@@ -83,6 +84,28 @@ TEST_F(PlasmaTest, SettersOutOfRangeAreLoggedAndChangeNothing) {
   // A layer count no buffer can hold builds nothing.
   plasma.Init(-4);
   EXPECT_EQ(plasma.GetLayerCount(), 0);
+}
+
+TEST_F(PlasmaTest, ATextureThatFailsToLoadSaysWhy) {
+  CPlasma plasma;
+  plasma.Init(1);
+  std::ofstream("notes.jpg") << "no picture at all";
+  struct {
+    const char* pcFile;
+    const char* pcWhy;
+  } aCases[] = {
+      {"notes.jpg", "CPlasma: the texture 'notes.jpg' could not be loaded: it is no picture of a known format"},
+      {"gone.jpg", "Could not find file 'gone.jpg'"},
+  };
+  for (const auto& c : aCases) {
+    try {
+      plasma.SetTexture(0, c.pcFile);
+      ADD_FAILURE() << c.pcFile << " loaded";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.pcWhy), std::string::npos) << e.what();
+    }
+    qvcommon::QVResetLastError();
+  }
 }
 
 // The input's picture: a horizontal ramp, red = x * 255 / 799.

@@ -49,7 +49,7 @@ TEST_F(FileTest, MissingFileFailsWithCodeThirteenAndFreesTheLock) {
   CFile file;
   EXPECT_EQ(file.Open("missing.txt", "rb"), 1);
   EXPECT_EQ(QVGetLastError(), QV_ERR_CANNOT_OPEN);
-  EXPECT_STREQ(QVGetAdditionalErrorInformation(), "File: missing.txt File(168)");
+  EXPECT_STREQ(QVGetAdditionalErrorInformation(), "File: missing.txt File(168): No such file or directory");
   bool locked = false;
   std::thread([&] {
     locked = CFileManager::GetProcessLock()->try_lock();

@@ -140,3 +140,24 @@ TEST_F(LoadFromArchiveTest, ExtractionFailureEmptiesTheArchiveBlockWithItsMessag
                "Failed at extracting file 'absent.jpg' from RAR archive 'demo.dat'! (did you really use the OLD RAR "
                "Format (Winrar<=2.90)?)");
 }
+
+TEST_F(LoadFileTest, AFileThatIsThereButCannotBeReadSaysWhyNotThatItIsMissing) {
+  std::filesystem::create_directory("folder.jpg");
+  WriteFile("locked.jpg", "JFIF");
+  std::filesystem::permissions("locked.jpg", std::filesystem::perms::none);
+  struct {
+    const char* pcFile;
+    const char* pcReason;
+  } aCases[] = {{"folder.jpg", "Is a directory"}, {"locked.jpg", "Permission denied"}};
+  for (const auto& c : aCases) {
+    // Root reads any file whatever its permissions.
+    if (geteuid() == 0 && std::string(c.pcFile) == "locked.jpg") continue;
+    SCOPED_TRACE(c.pcFile);
+    EXPECT_EQ(QVLoadFile(c.pcFile, true), nullptr);
+    EXPECT_EQ(QVGetLastError(), QV_ERR_CANNOT_OPEN);
+    EXPECT_EQ(std::string(QVGetAdditionalErrorInformation()),
+              std::string("Could not open file '") + c.pcFile + "': " + c.pcReason + ".");
+    QVResetLastError();
+  }
+  std::filesystem::permissions("locked.jpg", std::filesystem::perms::owner_all);
+}

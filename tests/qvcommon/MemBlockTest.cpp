@@ -128,8 +128,9 @@ TEST_F(MemBlockTest, LoadFromFileFailuresReportTheirWay) {
   QVResetLastError();
   EXPECT_EQ(block.Open("missing.bin", "loadfromfile", 0), 1);
   EXPECT_EQ(QVGetLastError(), QV_OK) << "printed and reset";
-  EXPECT_EQ(ReadAll("DizizeDa.log"),
-            "The system cannot open the device or file specified.\nFile: missing.bin File(168)\n");
+  EXPECT_EQ(
+      ReadAll("DizizeDa.log"),
+      "The system cannot open the device or file specified.\nFile: missing.bin File(168): No such file or directory\n");
   EXPECT_EQ(block.GetPtr(), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The plasma effect: building its layers, moving them every frame and drawing them.
 #include "qvfw/effects/plasma/Plasma.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "platform/d3dx9tex/d3dx9tex.h"
@@ -121,11 +122,19 @@ void CPlasma::SetTexture(int layer, const char* fileName) {
     --m_iTextureCount;
   }
   CMemBlock* block = QVLoadFile(fileName, true);
-  if (!block) throw std::runtime_error(QVFormatMessage(QVGetLastError()));
+  if (!block) {
+    throw std::runtime_error(QVLastErrorText());
+  }
   IDirect3DTexture9* texture = nullptr;
   const HRESULT hr = D3DXCreateTextureFromFileInMemory(Device(), block->GetPtr(), block->GetSize(), &texture);
   block->Close();
-  if (FAILED(hr) || !texture) throw std::runtime_error(QVFormatMessage(QVGetLastError()));
+  // The picture decoder sets no last error: its result is the whole reason.
+  if (FAILED(hr) || !texture) {
+    char acWhy[QV_ADDITIONAL_INFO_SIZE + 64];
+    std::snprintf(acWhy, sizeof(acWhy), "CPlasma: the texture '%s' could not be loaded: %s", fileName,
+                  hr == E_OUTOFMEMORY ? "not enough memory" : "it is no picture of a known format, or it is damaged");
+    throw std::runtime_error(acWhy);
+  }
   l.pTexture = texture;
   ++m_iTextureCount;
 }
