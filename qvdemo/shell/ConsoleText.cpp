@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace qvdemo {
 namespace {
@@ -225,6 +227,9 @@ void CConsoleText::LeaveEditor() {
 void CConsoleText::ReadEditFile() {
   char acMsg[256];
   const char* pcName = m_strEditFile.c_str();
+  m_bLossy = false;
+  m_strLossyOriginal.clear();
+  m_bFinalLineFeed = false;
   FILE* pFile = std::fopen(pcName, "rb");
   if (!pFile) {
     std::snprintf(acMsg, sizeof(acMsg), "ERROR: Couldn't open file '%s' for reading!", pcName);
@@ -237,23 +242,32 @@ void CConsoleText::ReadEditFile() {
   while ((n = std::fread(acBuffer, 1, sizeof(acBuffer), pFile)) > 0) strData.append(acBuffer, n);
   std::fclose(pFile);
 
+  // The file's lines: a final line feed ends the last line, it does not
+  // begin another.
+  std::vector<std::string> vSource;
+  for (size_t nStart = 0;;) {
+    size_t nEnd = strData.find('\n', nStart);
+    vSource.push_back(strData.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
+    if (nEnd == std::string::npos) break;
+    nStart = nEnd + 1;
+  }
+  const bool bFinalLineFeed = vSource.size() > 1 && vSource.back().empty();
+  if (bFinalLineFeed) vSource.pop_back();
+
   std::vector<std::string> vLines;
   bool bFailed = false;
-  size_t nStart = 0;
-  while (nStart <= strData.size() && !bFailed) {
-    size_t nEnd = strData.find('\n', nStart);
-    if (nEnd == std::string::npos) nEnd = strData.size();
-    std::string strLine;
-    for (size_t i = nStart; i < nEnd; ++i) {
-      unsigned char c = static_cast<unsigned char>(strData[i]);
-      // A tab becomes a blank rather than vanishing, so that the
-      // words it separated stay apart when the file is saved again.
-      if (c == '\t')
-        strLine.push_back(' ');
-      else if (IsPrintable(c))
-        strLine.push_back(static_cast<char>(c));
+  int nChanged = 0;  // source lines the editor cannot show as they are
+  for (size_t i = 0; i < vSource.size(); ++i) {
+    const std::string& strSource = vSource[i];
+    // A line feed directly after a line feed is skipped: the blank lines go.
+    if (bFailed || (i > 0 && strSource.empty())) {
+      ++nChanged;
+      continue;
     }
+    std::string strLine = ShowableLine(strSource);
+    bool bChanged = strLine != strSource;
     while (static_cast<int>(strLine.size()) > LINE_CHARS) {
+      bChanged = true;
       size_t nBlank = strLine.find_last_of(' ', LINE_CHARS);
       if (nBlank == std::string::npos || nBlank == 0) {
         qvcommon::QVErrorLog(
@@ -266,12 +280,8 @@ void CConsoleText::ReadEditFile() {
       vLines.push_back(strLine.substr(0, nBlank));
       strLine.erase(0, nBlank + 1);
     }
-    if (bFailed) break;
-    vLines.push_back(strLine);
-    nStart = nEnd + 1;
-    // a line feed directly after a line feed is skipped
-    while (nStart < strData.size() && strData[nStart] == '\n') ++nStart;
-    if (nStart >= strData.size()) break;
+    nChanged += bChanged;
+    if (!bFailed) vLines.push_back(strLine);
   }
   if (vLines.empty()) vLines.emplace_back();
   m_vLines = vLines;
@@ -279,39 +289,96 @@ void CConsoleText::ReadEditFile() {
   m_nRow = 0;
   m_nColumn = 0;
   m_nScroll = 0;
+  m_bFinalLineFeed = bFinalLineFeed;
   if (!bFailed) {
     std::snprintf(acMsg, sizeof(acMsg), "Successfully read in file '%s'.", pcName);
     Print(acMsg);
   }
+  // What the editor shows is not the whole file: the author must know at
+  // once, and the first save keeps the file as it was (see WriteEditFile).
+  m_bLossy = nChanged > 0;
+  if (m_bLossy) {
+    m_strLossyOriginal = strData;
+    std::snprintf(acMsg, sizeof(acMsg), "%s: %d lines could not be shown as they are", pcName, nChanged);
+    Print(acMsg);
+  }
+}
+
+std::string CConsoleText::ShowableLine(const std::string& strSource) {
+  std::string strLine;
+  for (unsigned char c : strSource) {
+    // A tab becomes a blank rather than vanishing, so that the words it
+    // separated stay apart when the file is saved again.
+    if (c == '\t')
+      strLine.push_back(' ');
+    else if (IsPrintable(c))
+      strLine.push_back(static_cast<char>(c));
+  }
+  return strLine;
+}
+
+// Writes a whole file through a new file beside it, which replaces it only
+// once it is complete on disk: a crash or a full disk leaves the old one.
+bool CConsoleText::WriteWhole(const std::string& strName, const std::string& strText, bool* pbOpened) {
+  std::string strTemp = strName + ".new";
+  FILE* pFile = std::fopen(strTemp.c_str(), "wb");
+  if (pbOpened) *pbOpened = pFile != nullptr;
+  if (!pFile) return false;
+  bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size();
+  bOk = std::fflush(pFile) == 0 && bOk;
+  bOk = fsync(fileno(pFile)) == 0 && bOk;
+  bOk = std::fclose(pFile) == 0 && bOk;
+  if (!bOk || std::rename(strTemp.c_str(), strName.c_str()) != 0) {
+    std::remove(strTemp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The file as it was read, beside it, before a save replaces what the
+// editor could not show. An earlier original is never overwritten: when one
+// holds other bytes, the next free name is taken.
+bool CConsoleText::KeepOriginal(std::string& strKept) {
+  for (int i = 1; i < 1000; ++i) {
+    strKept = m_strEditFile + ".orig" + (i == 1 ? std::string() : "." + std::to_string(i));
+    std::ifstream in(strKept, std::ios::binary);
+    if (!in) return WriteWhole(strKept, m_strLossyOriginal, nullptr);
+    std::stringstream s;
+    s << in.rdbuf();
+    if (s.str() == m_strLossyOriginal) return true;
+  }
+  return false;
 }
 
 void CConsoleText::WriteEditFile() {
-  char acMsg[256];
+  char acMsg[512];
   const char* pcName = m_strEditFile.c_str();
   std::string strText;
   for (size_t i = 0; i < m_vLines.size(); ++i) {
     if (i) strText.push_back('\n');
     strText += m_vLines[i];
   }
-  // The text goes into a new file beside the old one, which is replaced
-  // only once the new one is complete on disk: a crash or a full disk
-  // leaves the author's previous file as it was.
-  std::string strTemp = m_strEditFile + ".new";
-  FILE* pFile = std::fopen(strTemp.c_str(), "wb");
-  if (!pFile) {
-    std::snprintf(acMsg, sizeof(acMsg), "ERROR: Couldn't open file '%s' for writing!", pcName);
+  if (m_bFinalLineFeed) strText.push_back('\n');
+  std::string strKept;
+  if (m_bLossy && !KeepOriginal(strKept)) {
+    std::snprintf(acMsg, sizeof(acMsg), "ERROR: Couldn't keep the original of '%s' as '%s'! The file is unchanged.",
+                  pcName, strKept.c_str());
     Print(acMsg);
     return;
   }
-  bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size();
-  bOk = std::fflush(pFile) == 0 && bOk;
-  bOk = fsync(fileno(pFile)) == 0 && bOk;
-  bOk = std::fclose(pFile) == 0 && bOk;
-  if (!bOk || std::rename(strTemp.c_str(), pcName) != 0) {
-    std::remove(strTemp.c_str());
-    std::snprintf(acMsg, sizeof(acMsg), "ERROR: Couldn't write file '%s'! The old file is unchanged.", pcName);
+  bool bOpened = false;
+  if (!WriteWhole(m_strEditFile, strText, &bOpened)) {
+    if (bOpened)
+      std::snprintf(acMsg, sizeof(acMsg), "ERROR: Couldn't write file '%s'! The old file is unchanged.", pcName);
+    else
+      std::snprintf(acMsg, sizeof(acMsg), "ERROR: Couldn't open file '%s' for writing!", pcName);
     Print(acMsg);
     return;
+  }
+  if (m_bLossy) {
+    std::snprintf(acMsg, sizeof(acMsg), "Kept the file as it was read in '%s'.", strKept.c_str());
+    Print(acMsg);
+    m_bLossy = false;
   }
   std::snprintf(acMsg, sizeof(acMsg), "Wrote to file '%s'.", pcName);
   Print(acMsg);

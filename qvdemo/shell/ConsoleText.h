@@ -57,6 +57,9 @@ class CConsoleText {
   void LeaveEditor();
   void ReadEditFile();
   void WriteEditFile();
+  static std::string ShowableLine(const std::string& strSource);
+  static bool WriteWhole(const std::string& strName, const std::string& strText, bool* pbOpened);
+  bool KeepOriginal(std::string& strKept);
   void LineUp();
   void LineDown();
   void Backspace();
@@ -73,5 +76,11 @@ class CConsoleText {
   bool m_bRun = false;
   std::string m_strLastCommand;
   std::string m_strEditFile = "datascript.q3";
+  // The edit file as read, while the editor shows less than it holds and no
+  // save has kept it yet.
+  bool m_bLossy = false;
+  std::string m_strLossyOriginal;
+  // The file ended with a line feed: a save writes it back.
+  bool m_bFinalLineFeed = false;
 };
 }  // namespace qvdemo

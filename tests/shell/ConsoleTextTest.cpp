@@ -128,7 +128,9 @@ TEST_F(ConsoleText, F2OnEmptyLinesWrites24LineFeedsAndF1ReadsTheFileBack) {
   EXPECT_FALSE(c.IsEditor());
   EXPECT_EQ(c.GetMessages().back(), "Switching to commandprompt mode..");
   c.OnKeyDown(F1);
-  EXPECT_EQ(c.GetMessages().back(), "Successfully read in file 'datascript.q3'.");
+  const std::vector<std::string>& vMessages = c.GetMessages();
+  EXPECT_EQ(vMessages[vMessages.size() - 2], "Successfully read in file 'datascript.q3'.");
+  EXPECT_EQ(vMessages.back(), "datascript.q3: 4 lines could not be shown as they are");
   // blank lines collapse, carriage returns go, a tab becomes a blank
   EXPECT_EQ(c.GetLines(), (std::vector<std::string>{"demo a", "print hello", "last"}));
   EXPECT_EQ(c.GetCurrentLine(), 0);
@@ -146,7 +148,8 @@ TEST_F(ConsoleText, LongLinesAreCroppedAtABlankOrStopTheReading) {
   EXPECT_EQ(v[0], "first");
   EXPECT_LE(v[1].size(), 119u);
   EXPECT_EQ(v[1] + " " + v[2], strWords);
-  EXPECT_EQ(c.GetMessages().back(), "ERROR: line too long (>80chars)!");
+  EXPECT_EQ(c.GetMessages()[c.GetMessages().size() - 2], "ERROR: line too long (>80chars)!");
+  EXPECT_EQ(c.GetMessages().back(), "datascript.q3: 3 lines could not be shown as they are");
   EXPECT_NE(ReadFile("DizizeDa.log").find("Could not crop line which was longer than 120 characters."),
             std::string::npos);
 }
@@ -163,8 +166,79 @@ TEST_F(ConsoleText, F2KeepsThePreviousFileWhenTheNewOneCannotBeWritten) {
   EXPECT_EQ(ReadFile("datascript.q3"), "demo keep\n");
   std::filesystem::remove("datascript.q3.new");
   c.OnKeyDown(F2);
-  EXPECT_EQ(ReadFile("datascript.q3"), "xdemo keep");
+  EXPECT_EQ(ReadFile("datascript.q3"), "xdemo keep\n");
   EXPECT_FALSE(std::filesystem::exists("datascript.q3.new"));
+}
+
+TEST_F(ConsoleText, WhatTheEditorCannotShowIsReportedAndKeptByTheFirstSave) {
+  std::string strComment = ";";
+  while (strComment.size() < 130) strComment += " a long comment";
+  struct {
+    const char* pcWhat;
+    std::string strFile;
+    int nChanged;  // 0: the editor shows the file as it is
+    std::vector<std::string> vLines;
+  } aCases[] = {
+      {"accented letters", "demo caf\xC3\xA9\nprint d\xC3\xA9j\xC3\xA0\n", 2, {"demo caf", "print dj"}},
+      // split at its last blank: the tail would become a code line
+      {"a long comment",
+       "demo c\n" + strComment + "\nprint x\n",
+       1,
+       {"demo c", strComment.substr(0, strComment.rfind(' ', 119)), strComment.substr(strComment.rfind(' ', 119) + 1),
+        "print x"}},
+      // reading stops: the long line (but for its first piece) and the three
+      // after it are not shown
+      {"a line too long", "demo l\nprint " + std::string(130, 'q') + "\na\nb\nc", 4, {"demo l", "print"}},
+      {"blank lines and tabs", "demo b\n\n\tprint b\n", 2, {"demo b", " print b"}},
+      {"a clean file", "demo ok\nprint fine\n", 0, {"demo ok", "print fine"}},
+      {"a clean file without a final line feed", "demo ok", 0, {"demo ok"}},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pcWhat);
+    std::filesystem::remove("datascript.q3.orig");
+    Write(c.strFile);
+    CConsoleText console;
+    console.OnKeyDown(F1);
+    EXPECT_EQ(console.GetLines(), c.vLines);
+    const std::string strReport =
+        "datascript.q3: " + std::to_string(c.nChanged) + " lines could not be shown as they are";
+    EXPECT_EQ(console.GetMessages().back() == strReport, c.nChanged > 0) << console.GetMessages().back();
+
+    console.OnKeyDown(F2);
+    std::string strSaved;
+    for (const std::string& l : c.vLines) strSaved += (strSaved.empty() ? "" : "\n") + l;
+    if (c.strFile.back() == '\n') strSaved += "\n";
+    EXPECT_EQ(ReadFile("datascript.q3"), strSaved);
+    if (c.nChanged == 0) {
+      EXPECT_EQ(strSaved, c.strFile);  // a file the editor shows whole comes back byte for byte
+      EXPECT_FALSE(std::filesystem::exists("datascript.q3.orig"));
+      continue;
+    }
+    const std::vector<std::string>& vMessages = console.GetMessages();
+    EXPECT_EQ(vMessages[vMessages.size() - 2], "Kept the file as it was read in 'datascript.q3.orig'.");
+    EXPECT_EQ(vMessages.back(), "Wrote to file 'datascript.q3'.");
+    EXPECT_EQ(ReadFile("datascript.q3.orig"), c.strFile);
+    // A later save writes the file only; the original stays as it was.
+    console.OnKeyDown(TAB);
+    Type(console, "x");
+    console.OnKeyDown(F2);
+    EXPECT_EQ(ReadFile("datascript.q3"), "x" + strSaved);
+    EXPECT_EQ(ReadFile("datascript.q3.orig"), c.strFile);
+    EXPECT_EQ(console.GetMessages().back(), "Wrote to file 'datascript.q3'.");
+  }
+}
+
+TEST_F(ConsoleText, AnEarlierOriginalIsNeverOverwritten) {
+  const std::string astrFiles[] = {"demo first\xA0\n", "demo second\xA0\n"};
+  for (const std::string& strFile : astrFiles) {
+    Write(strFile);
+    CConsoleText c;
+    c.OnKeyDown(F1);
+    c.OnKeyDown(F2);
+  }
+  EXPECT_EQ(ReadFile("datascript.q3.orig"), astrFiles[0]);
+  EXPECT_EQ(ReadFile("datascript.q3.orig.2"), astrFiles[1]);
+  EXPECT_EQ(ReadFile("datascript.q3"), "demo second\n");
 }
 
 TEST_F(ConsoleText, EditorKeysMoveScrollSplitAndJoin) {
