@@ -16,7 +16,7 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 
 TEST(RealTimeClock, PositionFollowsWallTimeFromPlayOnAndNeverLeadsIt) {
   ASSERT_TRUE(BASS_Init(-1, 44100, BASS_DEVICE_LATENCY, nullptr));
-  const std::vector<unsigned char> wav = ReadMusicFile("test.wav");
+  const std::vector<unsigned char> wav = OwnWav(1.0);
   const HSTREAM h = BASS_StreamCreateFile(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 0);
   ASSERT_NE(h, 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -48,7 +48,7 @@ TEST(RealTimeClock, PositionFollowsWallTimeFromPlayOnAndNeverLeadsIt) {
 using ClockTest = ManualClockTest;
 
 TEST_F(ClockTest, StreamStaysAtItsEndOnceItHasEnded) {
-  const std::vector<unsigned char> wav = ReadMusicFile("test.wav");  // 1.000 s
+  const std::vector<unsigned char> wav = OwnWav(1.0);
   const HSTREAM h = BASS_StreamCreateFile(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 0);
   ASSERT_TRUE(BASS_StreamPlay(h, FALSE, 0));
   Render(30000);
@@ -61,26 +61,26 @@ TEST_F(ClockTest, StreamStaysAtItsEndOnceItHasEnded) {
 }
 
 TEST_F(ClockTest, ModuleStopsAtItsEndUnlessItLoops) {
-  const std::vector<unsigned char> xm = ReadMusicFile("Pickup.xm");  // 0.43 s and a short tail
-  const auto size = static_cast<DWORD>(xm.size());
-  const HMUSIC once = BASS_MusicLoad(TRUE, xm.data(), 0, size, BASS_MUSIC_FT2MOD);
-  const HMUSIC looping = BASS_MusicLoad(TRUE, xm.data(), 0, size, BASS_MUSIC_FT2MOD | BASS_SAMPLE_LOOP);
+  const std::vector<unsigned char> mod = OwnModule(1, 1);  // 1.28 s and the tail of its last note
+  const auto size = static_cast<DWORD>(mod.size());
+  const HMUSIC once = BASS_MusicLoad(TRUE, mod.data(), 0, size, BASS_MUSIC_FT2MOD);
+  const HMUSIC looping = BASS_MusicLoad(TRUE, mod.data(), 0, size, BASS_MUSIC_FT2MOD | BASS_SAMPLE_LOOP);
   ASSERT_TRUE(BASS_MusicPlay(once));
   ASSERT_TRUE(BASS_MusicPlay(looping));
-  Render(44100);
+  Render(2 * 44100);
   const double end = Seconds(once);
-  EXPECT_GT(end, 0.428);
-  EXPECT_LT(end, 0.6);
+  EXPECT_GE(end, 1.28);
+  EXPECT_LT(end, 1.5);
   EXPECT_EQ(BASS_ChannelIsActive(once), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
   // The looping module's clock counts on through the loops and never jumps back.
-  EXPECT_DOUBLE_EQ(Seconds(looping), 1.0);
+  EXPECT_DOUBLE_EQ(Seconds(looping), 2.0);
   Render(44100);
   EXPECT_EQ(Seconds(once), end);
-  EXPECT_DOUBLE_EQ(Seconds(looping), 2.0);
+  EXPECT_DOUBLE_EQ(Seconds(looping), 3.0);
 }
 
 TEST_F(ClockTest, StopHoldsThePositionAndPlayGoesOnFromThere) {
-  const std::vector<unsigned char> wav = ReadMusicFile("test.wav");
+  const std::vector<unsigned char> wav = OwnWav(1.0);
   const HSTREAM h = BASS_StreamCreateFile(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 0);
   ASSERT_TRUE(BASS_StreamPlay(h, FALSE, 0));
   Render(1000);
@@ -95,8 +95,8 @@ TEST_F(ClockTest, StopHoldsThePositionAndPlayGoesOnFromThere) {
 }
 
 TEST_F(ClockTest, BytesAndSecondsConvertAtOneRate) {
-  const std::vector<unsigned char> mp3 = ReadMusicFile("id3_frames.mp3");  // 16 kHz mono
-  const HSTREAM h = BASS_StreamCreateFile(TRUE, mp3.data(), 0, static_cast<DWORD>(mp3.size()), BASS_MP3_SETPOS);
+  const std::vector<unsigned char> wav = OwnWav(4.5, 1, 16000);
+  const HSTREAM h = BASS_StreamCreateFile(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), BASS_MP3_SETPOS);
   ASSERT_NE(h, 0u);
   EXPECT_FLOAT_EQ(BASS_ChannelBytes2Seconds(h, 176400), 1.0f);
   EXPECT_EQ(BASS_ChannelSeconds2Bytes(h, 1.0f), 176400u);

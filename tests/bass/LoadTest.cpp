@@ -30,6 +30,7 @@ const SFile kFiles[] = {
 using LoadTest = ManualClockTest;
 
 TEST_F(LoadTest, EveryTestFilePlaysFromMemory) {
+  QV_REQUIRE_OUTSIDE_FILES();
   for (const SFile& f : kFiles) {
     SCOPED_TRACE(f.name);
     const std::vector<unsigned char> data = ReadMusicFile(f.name);
@@ -51,8 +52,8 @@ TEST_F(LoadTest, EveryTestFilePlaysFromMemory) {
 }
 
 TEST_F(LoadTest, DamagedAndForeignFilesAreRefused) {
-  const std::vector<unsigned char> it = ReadMusicFile("libxmp-stereo.it");
-  const std::vector<unsigned char> wav = ReadMusicFile("test.wav");
+  const std::vector<unsigned char> mod = OwnModule(1, 1);
+  const std::vector<unsigned char> wav = OwnWav(0.1);
   const std::vector<unsigned char> zeros(4096, 0);
   // A MIDI file goes to the module loader by its extension; libopenmpt has no
   // MIDI player.
@@ -64,7 +65,7 @@ TEST_F(LoadTest, DamagedAndForeignFilesAreRefused) {
     size_t size;
     bool module;
   } const cases[] = {
-      {"truncated module", it, 40, true},
+      {"truncated module", mod, 40, true},
       {"zeros as a module", zeros, zeros.size(), true},
       {"MIDI as a module", midi, midi.size(), true},
       {"truncated WAV header", wav, 30, false},
@@ -81,7 +82,7 @@ TEST_F(LoadTest, DamagedAndForeignFilesAreRefused) {
 }
 
 TEST_F(LoadTest, StaleAndWrongKindHandlesFailWithoutEffect) {
-  const std::vector<unsigned char> wav = ReadMusicFile("test.wav");
+  const std::vector<unsigned char> wav = OwnWav(0.1);
   const HSTREAM s = BASS_StreamCreateFile(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 0);
   ASSERT_NE(s, 0u);
   EXPECT_FALSE(BASS_MusicPlay(s));

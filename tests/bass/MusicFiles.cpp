@@ -1,6 +1,8 @@
 // Test helpers for the music library.
 #include "MusicFiles.h"
 
+#include "tools/qvsong/Song.h"
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -10,9 +12,32 @@
 namespace qvtest {
 
 std::vector<unsigned char> ReadMusicFile(const std::string& name) {
-  std::ifstream in(std::string(QV_TESTDATA_DIR) + "/music/" + name, std::ios::binary);
+  std::ifstream in(OutsideFile("music/" + name), std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<unsigned char> OwnModule(int patterns, int speed) {
+  std::string text = "speed " + std::to_string(speed) +
+                     "\nsample a square cycle 32 volume 40\npattern p step 16\n  1 a : C4 E4 G4 C5\norder";
+  for (int i = 0; i < patterns; ++i) text += " p";
+  qvsong::SSong song;
+  std::string error;
+  EXPECT_TRUE(qvsong::ParseSong(text + "\n", song, error)) << error;
+  const std::vector<uint8_t> bytes = qvsong::BuildModule(song);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<unsigned char> OwnWav(double seconds, int channels, int rate) {
+  const auto frames = static_cast<size_t>(std::lround(seconds * rate));
+  std::vector<int16_t> samples(frames * static_cast<size_t>(channels));
+  for (size_t i = 0; i < frames; ++i) {
+    const double v = std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / rate);
+    for (int c = 0; c < channels; ++c)
+      samples[i * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+          static_cast<int16_t>(std::lround(16383.0 * v));
+  }
+  return MakeWav(samples, channels, rate);
 }
 
 namespace {

@@ -8,7 +8,10 @@
 namespace qvtest {
 namespace {
 
-using SeekTest = ManualClockTest;
+class SeekTest : public ManualClockTest {
+ protected:
+  void ExpectSeekLandsOnTheSample(const std::vector<unsigned char>& data, size_t frame);
+};
 
 // The module "seconds" position: low word the second, high word 0xFFFF.
 QWORD ModuleSeconds(int s, bool signExtended) {
@@ -17,9 +20,9 @@ QWORD ModuleSeconds(int s, bool signExtended) {
 }
 
 TEST_F(SeekTest, ModuleSecondsPositionLandsOnThatSecond) {
-  const std::vector<unsigned char> s3m = ReadMusicFile("openmpt-test.s3m");  // 20 minutes
+  const std::vector<unsigned char> mod = OwnModule(9, 6);  // 69 s
   const HMUSIC h =
-      BASS_MusicLoad(TRUE, s3m.data(), 0, static_cast<DWORD>(s3m.size()), BASS_MUSIC_FT2MOD | BASS_SAMPLE_LOOP);
+      BASS_MusicLoad(TRUE, mod.data(), 0, static_cast<DWORD>(mod.size()), BASS_MUSIC_FT2MOD | BASS_SAMPLE_LOOP);
   ASSERT_NE(h, 0u);
   ASSERT_TRUE(BASS_MusicPlay(h));
   for (int s : {61, 62, 3}) {
@@ -37,8 +40,8 @@ TEST_F(SeekTest, ModuleSecondsPositionLandsOnThatSecond) {
 }
 
 TEST_F(SeekTest, ModuleSecondPastTheEndOfAModuleThatDoesNotLoopFails) {
-  const std::vector<unsigned char> it = ReadMusicFile("libxmp-stereo.it");  // 11.5 s
-  const HMUSIC h = BASS_MusicLoad(TRUE, it.data(), 0, static_cast<DWORD>(it.size()), BASS_MUSIC_FT2MOD);
+  const std::vector<unsigned char> mod = OwnModule(2, 6);  // 15.4 s
+  const HMUSIC h = BASS_MusicLoad(TRUE, mod.data(), 0, static_cast<DWORD>(mod.size()), BASS_MUSIC_FT2MOD);
   ASSERT_TRUE(BASS_MusicPlay(h));
   ASSERT_TRUE(BASS_ChannelSetPosition(h, ModuleSeconds(2, true)));
   EXPECT_FALSE(BASS_ChannelSetPosition(h, ModuleSeconds(61, true)));
@@ -46,40 +49,38 @@ TEST_F(SeekTest, ModuleSecondPastTheEndOfAModuleThatDoesNotLoopFails) {
   EXPECT_EQ(BASS_ChannelGetPosition(h), 2u * 176400);
 }
 
-TEST_F(SeekTest, StreamSeekLandsOnTheSampleAContinuousPlayReaches) {
-  struct {
-    const char* name;
-    size_t frame;
-  } const cases[] = {
-      {"vbr_xing_header.mp3", 101234},
-      {"test.ogg", 30001},
-      {"test.wav", 12345},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<unsigned char> data = ReadMusicFile(c.name);
-    const auto size = static_cast<DWORD>(data.size());
-    const HSTREAM played = BASS_StreamCreateFile(TRUE, data.data(), 0, size, BASS_MP3_SETPOS);
-    ASSERT_TRUE(BASS_StreamPlay(played, FALSE, 0));
-    Render(c.frame);
-    const std::vector<int16_t> expected = Render(1000);
-    ASSERT_TRUE(BASS_StreamFree(played));
+// Plays a stream from the start to a frame, then seeks a second stream of the
+// same data there: both must go on with the same samples.
+void SeekTest::ExpectSeekLandsOnTheSample(const std::vector<unsigned char>& data, size_t frame) {
+  const auto size = static_cast<DWORD>(data.size());
+  const HSTREAM played = BASS_StreamCreateFile(TRUE, data.data(), 0, size, BASS_MP3_SETPOS);
+  ASSERT_TRUE(BASS_StreamPlay(played, FALSE, 0));
+  Render(frame);
+  const std::vector<int16_t> expected = Render(1000);
+  ASSERT_TRUE(BASS_StreamFree(played));
 
-    const HSTREAM sought = BASS_StreamCreateFile(TRUE, data.data(), 0, size, BASS_MP3_SETPOS);
-    ASSERT_TRUE(BASS_ChannelSetPosition(sought, c.frame * 4));
-    EXPECT_EQ(BASS_ChannelGetPosition(sought), c.frame * 4);
-    ASSERT_TRUE(BASS_StreamPlay(sought, FALSE, 0));
-    const std::vector<int16_t> got = Render(1000);
-    int worst = 0;
-    for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - expected[i]));
-    EXPECT_LE(worst, 1);
-    ASSERT_TRUE(BASS_StreamFree(sought));
-  }
+  const HSTREAM sought = BASS_StreamCreateFile(TRUE, data.data(), 0, size, BASS_MP3_SETPOS);
+  ASSERT_TRUE(BASS_ChannelSetPosition(sought, frame * 4));
+  EXPECT_EQ(BASS_ChannelGetPosition(sought), frame * 4);
+  ASSERT_TRUE(BASS_StreamPlay(sought, FALSE, 0));
+  const std::vector<int16_t> got = Render(1000);
+  int worst = 0;
+  for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - expected[i]));
+  EXPECT_LE(worst, 1);
+  ASSERT_TRUE(BASS_StreamFree(sought));
+}
+
+TEST_F(SeekTest, StreamSeekLandsOnTheSampleAContinuousPlayReaches) { ExpectSeekLandsOnTheSample(OwnWav(1.0), 12345); }
+
+TEST_F(SeekTest, CompressedStreamSeekLandsOnTheSample) {
+  QV_REQUIRE_OUTSIDE_FILES();
+  ExpectSeekLandsOnTheSample(ReadMusicFile("vbr_xing_header.mp3"), 101234);
+  ExpectSeekLandsOnTheSample(ReadMusicFile("test.ogg"), 30001);
 }
 
 TEST_F(SeekTest, StreamSeekBySecondsLandsWithinAMillisecond) {
-  const std::vector<unsigned char> mp3 = ReadMusicFile("id3_frames.mp3");  // 16 kHz, 4.5 s
-  const HSTREAM h = BASS_StreamCreateFile(TRUE, mp3.data(), 0, static_cast<DWORD>(mp3.size()), BASS_MP3_SETPOS);
+  const std::vector<unsigned char> wav = OwnWav(4.5, 1, 16000);
+  const HSTREAM h = BASS_StreamCreateFile(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), BASS_MP3_SETPOS);
   ASSERT_TRUE(BASS_StreamPlay(h, FALSE, 0));
   const float seconds = 2345 * 0.001f;
   ASSERT_TRUE(BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, seconds)));

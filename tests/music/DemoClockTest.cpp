@@ -12,7 +12,7 @@ using DemoClockTest = ManualClockTest;
 
 TEST_F(DemoClockTest, PositionBecomesTruncatedMillisecondsAndFailuresZero) {
   EXPECT_EQ(QVDemoTimeFromMusic(0), 0);
-  const std::vector<unsigned char> wav = ReadMusicFile("test.wav");
+  const std::vector<unsigned char> wav = OwnWav(1.0);
   const HSTREAM h = BASS_StreamCreateFile(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 0);
   ASSERT_TRUE(BASS_StreamPlay(h, FALSE, 0));
   struct {

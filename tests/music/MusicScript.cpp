@@ -40,8 +40,8 @@ void MusicScriptTest::TearDown() {
   fs::remove_all(m_dir);
 }
 
-void MusicScriptTest::Link(const std::string& name, const std::string& musicFile) {
-  fs::create_symlink(fs::path(QV_TESTDATA_DIR) / "music" / musicFile, m_dir / name);
+void MusicScriptTest::Write(const std::string& name, const std::vector<unsigned char>& bytes) {
+  Write(name, std::string(bytes.begin(), bytes.end()));
 }
 
 void MusicScriptTest::Write(const std::string& name, const std::string& bytes) {

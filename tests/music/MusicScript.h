@@ -1,7 +1,7 @@
-// Test helpers for the music objects: a fresh folder holding links to the
-// outside music files under the names a test gives them, the music library on
-// its manual clock, and a compiled script run on a timeline whose clock is
-// the music's position.
+// Test helpers for the music objects: a fresh folder holding music of our
+// own under the names a test gives it, the music library on its manual clock,
+// and a compiled script run on a timeline whose clock is the music's
+// position.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qvcommon/qvts.h"
 #include "qvdemo/script/ScriptObject.h"
@@ -21,10 +22,9 @@ class MusicScriptTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Links `name` in the test folder to a file of the outside music folder.
-  void Link(const std::string& name, const std::string& musicFile);
   // Writes `bytes` to `name` in the test folder.
   void Write(const std::string& name, const std::string& bytes);
+  void Write(const std::string& name, const std::vector<unsigned char>& bytes);
   // Compiles and runs "demo test" followed by `body`; the last error after
   // the run (cleared), 0 when none.
   int Run(const std::string& body);

@@ -11,6 +11,7 @@
 #include "qvdemo/objects/music/DemoClock.h"
 #include "qvdemo/objects/music/FMODScriptObject.h"
 #include "qvfw/effects/common/DemoTime.h"
+#include "tests/bass/MusicFiles.h"
 
 using namespace qvcommon;
 
@@ -25,27 +26,28 @@ class TuneTest : public MusicScriptTest {
 const char kMidi[] = "MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0";
 
 TEST_F(TuneTest, ExtensionChoosesModuleOrStream) {
+  // The loaders look at the bytes, the extension only picks the loader: a
+  // module and a WAV of our own stand for every kind.
+  const std::vector<unsigned char> mod = OwnModule(1, 1), wav = OwnWav(0.5);
+  const std::vector<unsigned char> midi(kMidi, kMidi + sizeof(kMidi) - 1);
   struct {
     const char* name;
-    const char* file;  // null: a small MIDI file
+    const std::vector<unsigned char>& file;
     bool module;
     int error;
   } const cases[] = {
-      {"song.xm", "Pickup.xm", true, QV_OK},
-      {"song.Xm", "Pickup.xm", true, QV_OK},
-      {"song.mp3", "vbr_xing_header.mp3", false, QV_OK},
-      {"song", "test.wav", false, QV_OK},
+      {"song.xm", mod, true, QV_OK},
+      {"song.Xm", mod, true, QV_OK},
+      {"song.mp3", wav, false, QV_OK},
+      {"song", wav, false, QV_OK},
       // The last character is never taken as the dot: the extension is "XM."
-      {"song.xm.", "Pickup.xm", false, QV_ERR_NULL_POINTER},
-      {"song.wav", "Pickup.xm", false, QV_ERR_NULL_POINTER},
-      {"song.mid", nullptr, true, QV_ERR_SPECIFIC},
+      {"song.xm.", mod, false, QV_ERR_NULL_POINTER},
+      {"song.wav", mod, false, QV_ERR_NULL_POINTER},
+      {"song.mid", midi, true, QV_ERR_SPECIFIC},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.file)
-      Link(c.name, c.file);
-    else
-      Write(c.name, std::string(kMidi, sizeof(kMidi) - 1));
+    Write(c.name, c.file);
     g_hMusicChannel = 0;
     EXPECT_EQ(Run(std::string("object Tune is tune\nTune.load \"") + c.name + "\"\n"), c.error);
     const DWORD handle = c.module ? Tune()->m_hMusic : Tune()->m_hStream;
@@ -78,7 +80,7 @@ TEST_F(TuneTest, PlayWithoutAnythingToPlayFails) {
 }
 
 TEST_F(TuneTest, ClockStandsUntilAScheduledPlayAndFollowsTheMusicAfter) {
-  Link("song.wav", "test.wav");
+  Write("song.wav", OwnWav(1.0));
   ASSERT_EQ(Run("object Tune is tune\nTune.load \"song.wav\"\nat ms 0\nTune.play\n"), QV_OK);
   EXPECT_NE(g_hMusicChannel, 0u);
   BASS_QV_Render(nullptr, 4410);
@@ -89,7 +91,7 @@ TEST_F(TuneTest, ClockStandsUntilAScheduledPlayAndFollowsTheMusicAfter) {
 }
 
 TEST_F(TuneTest, PlayWithoutLoadLoadsTheName) {
-  Link("song.it", "libxmp-stereo.it");
+  Write("song.it", OwnModule(1, 1));
   ASSERT_EQ(Run("object Tune is tune\nset Tune.name to \"song.it\"\nTune.play\n"), QV_OK);
   EXPECT_NE(Tune()->m_hMusic, 0u);
   Frame(100);
@@ -97,8 +99,8 @@ TEST_F(TuneTest, PlayWithoutLoadLoadsTheName) {
 }
 
 TEST_F(TuneTest, ContinueAtMovesTheClock) {
-  Link("song.s3m", "openmpt-test.s3m");
-  Link("song.wav", "test.wav");
+  Write("song.s3m", OwnModule(9, 6));  // 69 s
+  Write("song.wav", OwnWav(1.0));
   struct {
     const char* file;
     int ms;
@@ -119,7 +121,7 @@ TEST_F(TuneTest, ContinueAtMovesTheClock) {
 }
 
 TEST_F(TuneTest, StopHoldsTheClock) {
-  Link("song.wav", "test.wav");
+  Write("song.wav", OwnWav(1.0));
   ASSERT_EQ(Run("object Tune is tune\nTune.load \"song.wav\"\nTune.play\n"), QV_OK);
   Frame(300);
   EXPECT_EQ(g_iDemoTime, 300);
@@ -129,8 +131,8 @@ TEST_F(TuneTest, StopHoldsTheClock) {
 }
 
 TEST_F(TuneTest, LoadingAModuleKeepsTheStreamPlayable) {
-  Link("song.wav", "test.wav");
-  Link("song.xm", "Pickup.xm");
+  Write("song.wav", OwnWav(1.0));
+  Write("song.xm", OwnModule(1, 1));
   ASSERT_EQ(Run("object Tune is tune\nTune.load \"song.wav\"\nTune.load \"song.xm\"\nTune.play\n"), QV_OK);
   // Both handles are kept; the clock follows the module, play takes the stream.
   EXPECT_EQ(g_hMusicChannel, Tune()->m_hMusic);
