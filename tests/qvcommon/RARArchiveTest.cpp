@@ -14,6 +14,7 @@
 
 #include "RARFixture.h"
 #include "qvcommon/Crc32.h"
+#include "tests/common/OutsideFiles.h"
 
 using namespace qvcommon;
 using namespace rarfixture;
@@ -22,15 +23,6 @@ using namespace std::string_literals;
 namespace {
 
 std::string TestData(const char* name) { return std::string(QV_TESTDATA_DIR) + "/rar/" + name; }
-
-bool HaveTestData() {
-  if (std::filesystem::exists(TestData("sharpcompress-Rar2.rar"))) return true;
-  if (std::getenv("CI") && std::string(std::getenv("CI")) == "true") ADD_FAILURE() << "outside test files missing";
-  return false;
-}
-
-#define REQUIRE_TESTDATA() \
-  if (!HaveTestData()) GTEST_SKIP() << "no outside test files in " QV_TESTDATA_DIR
 
 struct SResult {
   int ok = 0;
@@ -69,7 +61,7 @@ class CTempArchive {
 }  // namespace
 
 TEST(RARArchive, EveryVersion2EntryOfTheRealArchivesMatchesItsCrc) {
-  REQUIRE_TESTDATA();
+  QV_REQUIRE_OUTSIDE_FILES();
   struct SCase {
     const char* archive;
     const char* name;
@@ -104,7 +96,7 @@ TEST(RARArchive, EveryVersion2EntryOfTheRealArchivesMatchesItsCrc) {
 }
 
 TEST(RARArchive, AudioModeGivesTheOriginalWave) {
-  REQUIRE_TESTDATA();
+  QV_REQUIRE_OUTSIDE_FILES();
   std::ifstream in(std::string(QV_TESTDATA_DIR) + "/music/BoatModernEnglish.wav", std::ios::binary);
   std::stringstream wav;
   wav << in.rdbuf();
@@ -114,7 +106,7 @@ TEST(RARArchive, AudioModeGivesTheOriginalWave) {
 }
 
 TEST(RARArchive, OtherMethodsAreRefusedNamingTheirVersion) {
-  REQUIRE_TESTDATA();
+  QV_REQUIRE_OUTSIDE_FILES();
   struct SCase {
     const char* archive;
     const char* name;
@@ -141,7 +133,7 @@ TEST(RARArchive, OtherMethodsAreRefusedNamingTheirVersion) {
 }
 
 TEST(RARArchive, AWrongPasswordFailsOnTheCrc) {
-  REQUIRE_TESTDATA();
+  QV_REQUIRE_OUTSIDE_FILES();
   SResult r = Extract(TestData("rar202-comment-psw.rar"), "FILE2.TXT", "letmein");
   EXPECT_EQ(r.ok, 0);
   EXPECT_EQ(r.reason, "'FILE2.TXT': it does not decrypt to its data (a wrong password, or a damaged archive)");

@@ -13,6 +13,7 @@
 
 #include "qvcommon/Crc32.h"
 #include "qvcommon/RARArchive.h"
+#include "tests/common/OutsideFiles.h"
 #include "tools/qvpack/Pack.h"
 
 namespace fs = std::filesystem;
@@ -180,11 +181,8 @@ TEST_F(QvpackTest, AFailedPackLeavesTheOldArchiveAsItWas) {
 }
 
 TEST_F(QvpackTest, TestsRealArchivesWithTheirPassword) {
-  const std::string rar = std::string(QV_TESTDATA_DIR) + "/rar/";
-  if (!fs::exists(rar + "rar202-comment-psw.rar")) {
-    if (std::getenv("CI") && std::string(std::getenv("CI")) == "true") FAIL() << "outside test files missing";
-    GTEST_SKIP() << "no outside test files in " QV_TESTDATA_DIR;
-  }
+  QV_REQUIRE_OUTSIDE_FILES();
+  const std::string rar = qvtest::OutsideFile("rar/");
   SRun r = Qvpack("--test --password password " + rar + "rar202-comment-psw.rar");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "OK       FILE1.TXT\nOK       FILE2.TXT\n");
