@@ -1,4 +1,6 @@
 // The Direct3D object: adapter questions and device creation.
+#include <malloc.h>
+
 #include <cfenv>
 #include <cstring>
 
@@ -9,6 +11,22 @@
 namespace qvd3d {
 
 namespace {
+
+// The software rasteriser allocates and frees a block of several megabytes
+// for the vertices of every large draw. With glibc's defaults such a block is
+// handed back to the kernel when it is freed and faulted in again, page by
+// page, at the next draw, which made a 100,000-triangle mesh draw three times
+// slower than the same draw in a process whose heap happened to keep the
+// block. Blocks up to 32 MB are kept on the heap instead, and the heap is not
+// trimmed below 256 MB of free space.
+void KeepLargeBlocks() {
+  static const bool s_bDone = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    return true;
+  }();
+  (void)s_bDone;
+}
 
 D3DFORMAT g_adapterFormat = D3DFMT_X8R8G8B8;
 DWORD g_refusedBehaviors = 0;
@@ -104,6 +122,7 @@ class CDirect3D9 : public CRefCounted<IDirect3D9> {
     // Creating the device sets the floating-point unit to round to nearest
     // unless asked to keep the caller's settings.
     if (!(behaviorFlags & D3DCREATE_FPU_PRESERVE)) std::fesetround(FE_TONEAREST);
+    KeepLargeBlocks();
     *pParams = params;
     *ppDevice = pDevice;
     return D3D_OK;
