@@ -6,6 +6,7 @@
 
 #include "qvcommon/QVCommon.h"
 #include "qvengine/core/qvcore.h"
+#include "qvengine/scene/ShadowManager.h"
 
 using namespace qvcommon;
 
@@ -48,10 +49,13 @@ int QVInitEngine() {
   g_fFarClipping = 10000.0f;
   g_fNearClipping = 1.0f;
 
-  // In this order: texture, material, light, camera and shadow managers. The
-  // scene's managers join here as they come; the shadow manager needs the
-  // device, which is why QVInitCore comes first.
-  if (!Create(g_pTextureManager)) {
+  // In this order: texture, material, light, camera and shadow managers; the
+  // shadow manager needs the device, which is why QVInitCore comes first.
+  // Creation stops at the first failure; the managers made so far stay.
+  // TODO(scene managers): the material manager, then the light and camera
+  // managers, are created between the texture and shadow managers here (and
+  // destroyed in QVShutdownEngine in the same order) once their classes land.
+  if (!Create(g_pTextureManager) || !Create(g_pShadowManager)) {
     QVPrintLastError();
     QVResetLastError();
     return E_FAIL;
@@ -66,7 +70,9 @@ int QVInitEngine() {
 }
 
 int QVShutdownEngine() {
+  // The order of creation: texture, material, light, camera, shadow.
   Destroy(g_pTextureManager);
+  Destroy(g_pShadowManager);
   return 0;
 }
 
