@@ -15,6 +15,42 @@ using namespace qvcommon;
 
 namespace qvengine {
 
+namespace {
+
+// The inverse of a matrix whose last column is (0, 0, 0, 1), the usual case:
+// the inverse 3 x 3 part and the translation run back through it, a fraction
+// of the general inverse's work. Other matrices take the general one. A
+// singular matrix leaves out as it was, as the general inverse does.
+void Inverse(D3DXMATRIX* out, const D3DXMATRIX& m) {
+  if (m._14 != 0 || m._24 != 0 || m._34 != 0 || m._44 != 1) {
+    D3DXMatrixInverse(out, nullptr, &m);
+    return;
+  }
+  const float c11 = m._22 * m._33 - m._23 * m._32, c12 = m._23 * m._31 - m._21 * m._33,
+              c13 = m._21 * m._32 - m._22 * m._31;
+  const float det = m._11 * c11 + m._12 * c12 + m._13 * c13;
+  if (det == 0 || !std::isfinite(det)) return;
+  const float k = 1 / det;
+  D3DXMATRIX r;
+  r._11 = c11 * k;
+  r._12 = (m._13 * m._32 - m._12 * m._33) * k;
+  r._13 = (m._12 * m._23 - m._13 * m._22) * k;
+  r._21 = c12 * k;
+  r._22 = (m._11 * m._33 - m._13 * m._31) * k;
+  r._23 = (m._13 * m._21 - m._11 * m._23) * k;
+  r._31 = c13 * k;
+  r._32 = (m._12 * m._31 - m._11 * m._32) * k;
+  r._33 = (m._11 * m._22 - m._12 * m._21) * k;
+  r._14 = r._24 = r._34 = 0;
+  r._41 = -(m._41 * r._11 + m._42 * r._21 + m._43 * r._31);
+  r._42 = -(m._41 * r._12 + m._42 * r._22 + m._43 * r._32);
+  r._43 = -(m._41 * r._13 + m._42 * r._23 + m._43 * r._33);
+  r._44 = 1;
+  *out = r;
+}
+
+}  // namespace
+
 CObject::CObject() {
   D3DXMatrixIdentity(&m_mtrxRender);
   D3DXMatrixIdentity(&m_mtrxOwnPRE);
@@ -121,7 +157,7 @@ void CObject::DFS(int time, D3DXMATRIX& m) {
     m_mtrxWorld = m;
   if (post) D3DXMatrixMultiply(&m_mtrxWorld, &m_mtrxWorld, m_pForeignPOST);
   m_mtrxRender = m_mtrxWorld;
-  D3DXMatrixInverse(&m_mtrxInverseRender, nullptr, &m_mtrxRender);
+  Inverse(&m_mtrxInverseRender, m_mtrxRender);
   // The children receive L x M_in x POST: the POST matrices of all ancestors
   // act on a child, a PRE matrix only on its own object.
   if (post) D3DXMatrixMultiply(&m, &m, m_pForeignPOST);

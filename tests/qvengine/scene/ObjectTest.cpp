@@ -92,6 +92,14 @@ TEST(Object, DefaultMatricesMultiplyDownTheHierarchyShearIncluded) {
   D3DXMATRIX product;
   D3DXMatrixMultiply(&product, &child.GetRenderMatrix(), &child.GetInverseRenderMatrix());
   EXPECT_TRUE(MatrixNear(product, Translation(0, 0, 0)));
+
+  // A projective PRE matrix takes the general inverse.
+  D3DXMATRIX projective = Translation(1, 2, 3);
+  projective._14 = 0.5f;
+  child.SetForeignPREMatrix(&projective);
+  father.Animate(0);
+  D3DXMatrixMultiply(&product, &child.GetRenderMatrix(), &child.GetInverseRenderMatrix());
+  EXPECT_TRUE(MatrixNear(product, Translation(0, 0, 0)));
 }
 
 TEST(Object, MatrixDefaultGivesScalePositionAndRotation) {
