@@ -220,6 +220,9 @@ HRESULT CTexture::UnlockRect(UINT level) {
 // ---- Buffers ----
 
 CBufferStore::CBufferStore(CDevice* pDevice, UINT uLength) : m_pDevice(pDevice), m_bytes(uLength, 0) {
+  // The store frees its GL buffer through the device, after the buffer that
+  // owns it has let go of the device: it holds a reference of its own.
+  m_pDevice->AddRef();
   m_pDevice->MakeCurrent();
   glGenBuffers(1, &m_uBuffer);
   glBindBuffer(GL_COPY_WRITE_BUFFER, m_uBuffer);
@@ -230,6 +233,7 @@ CBufferStore::~CBufferStore() {
   m_pDevice->MakeCurrent();
   m_pDevice->ForgetBuffer(m_uBuffer);
   glDeleteBuffers(1, &m_uBuffer);
+  m_pDevice->Release();
 }
 
 HRESULT CBufferStore::Lock(UINT uOffset, UINT uSize, void** ppData, DWORD flags) {

@@ -282,3 +282,24 @@ TEST(DeviceLifetime, OwnSurfacesHoldTheDevice) {
   EXPECT_EQ(pBack->Release(), 0u);
   pD3D->Release();
 }
+
+// A vertex or index buffer released after the device frees its GL buffer on a
+// device that is still there (the engine ends its managers after the core).
+TEST(DeviceLifetime, BuffersReleasedAfterTheDeviceAreSound) {
+  IDirect3D9* pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp = {};
+  pp.BackBufferWidth = 8;
+  pp.BackBufferHeight = 8;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.Windowed = TRUE;
+  IDirect3DDevice9* pDevice = nullptr;
+  ASSERT_EQ(pD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &pDevice), D3D_OK);
+  IDirect3DVertexBuffer9* pVertices = nullptr;
+  IDirect3DIndexBuffer9* pIndices = nullptr;
+  ASSERT_EQ(pDevice->CreateVertexBuffer(64, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &pVertices, nullptr), D3D_OK);
+  ASSERT_EQ(pDevice->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &pIndices, nullptr), D3D_OK);
+  pDevice->Release();
+  EXPECT_EQ(pVertices->Release(), 0u);
+  EXPECT_EQ(pIndices->Release(), 0u);
+  pD3D->Release();
+}
