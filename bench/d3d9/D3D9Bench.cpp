@@ -150,6 +150,16 @@ class CDeviceScene {
 
   void CacheStats(UINT* pLookups, UINT* pCompilations) { m_pDevice->QVGetShaderCacheStats(pLookups, pCompilations); }
 
+  // The last frame's statistics as counters of the benchmark.
+  void ReportFrame(benchmark::State& state) {
+    QVFrameStats stats = {};
+    m_pDevice->QVGetFrameStats(&stats);
+    state.counters["gl_calls"] = stats.glCalls;
+    state.counters["draws"] = stats.draws;
+    state.counters["uniform_bytes"] = stats.uniformBytes;
+    state.counters["buffer_bytes"] = stats.bufferBytes;
+  }
+
  private:
   void SetQuadStates() {
     m_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -267,6 +277,7 @@ void BM_SmallQuads_Device(benchmark::State& state) {
   state.counters["program_compiles"] = compiled - compiled0;
   state.counters["cache_hit_rate"] =
       lookups > lookups0 ? 1.0 - (double)(compiled - compiled0) / (double)(lookups - lookups0) : 1.0;
+  scene.ReportFrame(state);
 }
 
 void BM_FullScreen4_RawGL(benchmark::State& state) {
@@ -285,6 +296,7 @@ void BM_FullScreen4_Device(benchmark::State& state) {
   scene.FullScreen(4);
   for (auto _ : state) scene.FullScreen(4);
   state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+  scene.ReportFrame(state);
 }
 
 void BM_LitMeshes_RawGL(benchmark::State& state) {
@@ -303,6 +315,7 @@ void BM_LitMeshes_Device(benchmark::State& state) {
   scene.LitMeshes();
   for (auto _ : state) scene.LitMeshes();
   state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+  scene.ReportFrame(state);
 }
 
 }  // namespace

@@ -266,13 +266,28 @@ HRESULT CBufferStore::Unlock() {
   if (--m_uLocks > 0) return D3D_OK;
   if (m_uDirtyBegin < m_uDirtyEnd) {
     m_pDevice->MakeCurrent();
-    glBindBuffer(GL_COPY_WRITE_BUFFER, m_uBuffer);
+    UINT uBytes = m_uDirtyEnd - m_uDirtyBegin;
+    const BYTE* pFrom = m_bytes.data() + m_uDirtyBegin;
+    bool bByName = m_pDevice->HasModernPath();
+    if (!bByName) glBindBuffer(GL_COPY_WRITE_BUFFER, m_uBuffer);
     if (m_bDiscard) {
-      // A fresh store lets the driver keep drawing from the old one.
-      glBufferData(GL_COPY_WRITE_BUFFER, Length(), m_bytes.data(), GL_DYNAMIC_DRAW);
-    } else {
-      glBufferSubData(GL_COPY_WRITE_BUFFER, m_uDirtyBegin, m_uDirtyEnd - m_uDirtyBegin, m_bytes.data() + m_uDirtyBegin);
+      // A fresh store lets the driver keep drawing from the old one. What
+      // lies outside the locked range is undefined after a discard, as in
+      // Direct3D, so only the range is sent.
+      bool bWhole = uBytes == Length();
+      if (bByName)
+        glNamedBufferData(m_uBuffer, Length(), bWhole ? pFrom : nullptr, GL_DYNAMIC_DRAW);
+      else
+        glBufferData(GL_COPY_WRITE_BUFFER, Length(), bWhole ? pFrom : nullptr, GL_DYNAMIC_DRAW);
+      if (bWhole) uBytes = 0;
     }
+    if (uBytes > 0) {
+      if (bByName)
+        glNamedBufferSubData(m_uBuffer, m_uDirtyBegin, uBytes, pFrom);
+      else
+        glBufferSubData(GL_COPY_WRITE_BUFFER, m_uDirtyBegin, uBytes, pFrom);
+    }
+    m_pDevice->CountBufferBytes(m_uDirtyEnd - m_uDirtyBegin);
   }
   m_uDirtyBegin = m_uDirtyEnd = 0;
   m_bDiscard = false;
