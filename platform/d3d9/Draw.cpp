@@ -939,17 +939,25 @@ HRESULT CDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVe
   if (FAILED(hr)) return hr;
   UINT uIndexSize = m_pIndices->Format() == D3DFMT_INDEX32 ? 4 : 2;
   if ((UINT64)(startIndex + (UINT64)count) * uIndexSize > m_pIndices->Store().Length()) return D3DERR_INVALIDCALL;
-  // Every index must reach into the buffer: GL does not check.
-  const BYTE* pIdx = m_pIndices->Store().Bytes() + (size_t)startIndex * uIndexSize;
-  UINT uMax = 0;
-  for (GLsizei i = 0; i < count; ++i) {
-    UINT v = uIndexSize == 2 ? ((const WORD*)pIdx)[i] : ((const DWORD*)pIdx)[i];
-    uMax = std::max(uMax, v);
-  }
+  // Every index must reach into the buffer: GL does not check. The buffer's
+  // index bound settles most draws without a look at their indices.
   (void)minVertexIndex, (void)numVertices;
-  INT64 last = (INT64)baseVertexIndex + uMax;
-  if (last < 0 || (UINT64)s.uOffset + (UINT64)last * s.uStride + VertexSize() > s.pBuffer->Store().Length())
-    return D3DERR_INVALIDCALL;
+  // A negative base vertex must not take the smallest index before the
+  // buffer's start either.
+  auto fits = [&](UINT uMin, UINT uMax) {
+    INT64 first = (INT64)baseVertexIndex + uMin, last = (INT64)baseVertexIndex + uMax;
+    return first >= 0 && (UINT64)s.uOffset + (UINT64)last * s.uStride + VertexSize() <= s.pBuffer->Store().Length();
+  };
+  if (baseVertexIndex < 0 || !fits(0, m_pIndices->IndexBound())) {
+    const BYTE* pIdx = m_pIndices->Store().Bytes() + (size_t)startIndex * uIndexSize;
+    UINT uMin = 0xFFFFFFFF, uMax = 0;
+    for (GLsizei i = 0; i < count; ++i) {
+      UINT v = uIndexSize == 2 ? ((const WORD*)pIdx)[i] : ((const DWORD*)pIdx)[i];
+      uMin = std::min(uMin, v);
+      uMax = std::max(uMax, v);
+    }
+    if (!fits(uMin, uMax)) return D3DERR_INVALIDCALL;
+  }
   BindAttributes(s.pBuffer->Store().GLBuffer(), s.uOffset, s.uStride);
   BindElementBuffer(m_pIndices->Store().GLBuffer());
   glDrawElementsBaseVertex(mode, count, uIndexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,

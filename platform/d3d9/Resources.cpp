@@ -329,6 +329,34 @@ CIndexBuffer::~CIndexBuffer() {
   m_pDevice->Release();
 }
 
+HRESULT CIndexBuffer::Unlock() {
+  UINT uBegin = 0, uEnd = 0;
+  m_store.PendingRange(&uBegin, &uEnd);
+  HRESULT hr = m_store.Unlock();
+  if (FAILED(hr) || uBegin >= uEnd) return hr;
+  // Whole indices only: a range may start or end inside one.
+  UINT uSize = m_desc.Format == D3DFMT_INDEX32 ? 4 : 2;
+  uBegin = uBegin / uSize * uSize;
+  uEnd = std::min<UINT>((uEnd + uSize - 1) / uSize * uSize, m_store.Length() / uSize * uSize);
+  UINT uMax = 0;
+  const BYTE* p = m_store.Bytes();
+  for (UINT i = uBegin; i < uEnd; i += uSize) {
+    UINT v = 0;
+    if (uSize == 2) {
+      WORD w;
+      std::memcpy(&w, p + i, 2);
+      v = w;
+    } else {
+      std::memcpy(&v, p + i, 4);
+    }
+    uMax = std::max(uMax, v);
+  }
+  // Rewriting the whole buffer makes the bound exact again.
+  bool bWhole = uBegin == 0 && uEnd >= m_store.Length() / uSize * uSize;
+  m_uIndexBound = bWhole ? uMax : std::max(m_uIndexBound, uMax);
+  return hr;
+}
+
 HRESULT CIndexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {
   if (!ppDevice) return D3DERR_INVALIDCALL;
   m_pDevice->AddRef();

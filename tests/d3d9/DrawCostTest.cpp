@@ -162,4 +162,45 @@ TEST_F(DrawCostTest, DrawsFromMemoryAndFromBuffersTakeTheirOwnVertices) {
   pBuffer->Release();
 }
 
+TEST_F(DrawCostTest, IndexedDrawsReachingPastTheVerticesAreRefusedWhateverWasWrittenBefore) {
+  m_pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+  m_pDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  IDirect3DVertexBuffer9* pBuffer = nullptr;
+  IDirect3DIndexBuffer9* pIndices = nullptr;
+  ASSERT_EQ(m_pDevice->CreateVertexBuffer(8 * sizeof(TLVertex), 0, 0, D3DPOOL_MANAGED, &pBuffer, nullptr), D3D_OK);
+  ASSERT_EQ(m_pDevice->CreateIndexBuffer(12 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &pIndices, nullptr), D3D_OK);
+  m_pDevice->SetStreamSource(0, pBuffer, 0, sizeof(TLVertex));
+  m_pDevice->SetIndices(pIndices);
+  auto write = [&](UINT first, std::vector<WORD> values) {
+    WORD* p = nullptr;
+    ASSERT_EQ(pIndices->Lock(first * 2, (UINT)values.size() * 2, (void**)&p, 0), D3D_OK);
+    for (size_t i = 0; i < values.size(); ++i) p[i] = values[i];
+    pIndices->Unlock();
+  };
+  write(0, {0, 1, 2, 3, 4, 5, 2, 3, 4, 5, 6, 7});
+  struct Case {
+    const char* pWhat;
+    std::vector<WORD> write;  // written at index 3 first, when not empty
+    INT base;
+    UINT start;
+    HRESULT expected;
+  } cases[] = {
+      {"all indices inside", {}, 0, 0, D3D_OK},
+      {"base vertex pushes the last index past the end", {}, 1, 6, D3DERR_INVALIDCALL},
+      {"base vertex inside for the first six", {}, 2, 0, D3D_OK},
+      {"negative base vertex", {}, -1, 0, D3DERR_INVALIDCALL},
+      {"an index past the end", {8}, 0, 0, D3DERR_INVALIDCALL},
+      {"the bad index lies outside the drawn range", {}, 0, 6, D3D_OK},
+      {"the bad index rewritten", {3}, 0, 0, D3D_OK},
+  };
+  for (const Case& c : cases) {
+    if (!c.write.empty()) write(3, c.write);
+    EXPECT_EQ(m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.base, 0, 8, c.start, 2), c.expected) << c.pWhat;
+  }
+  m_pDevice->SetStreamSource(0, nullptr, 0, 0);
+  m_pDevice->SetIndices(nullptr);
+  pIndices->Release();
+  pBuffer->Release();
+}
+
 }  // namespace
