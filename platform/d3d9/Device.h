@@ -9,8 +9,8 @@
 #include "platform/d3d9/FixedFunction.h"
 #include "platform/d3d9/GLContext.h"
 #include "platform/d3d9/Resources.h"
-#include "platform/d3d9/VertexShader.h"
 #include "platform/d3d9/StreamBuffer.h"
+#include "platform/d3d9/VertexShader.h"
 #include "platform/d3d9/d3d9.h"
 
 namespace qvd3d {
