@@ -174,6 +174,7 @@ TEST_F(Player, TheConsoleRunsTypedLinesEditsDatascriptAndRestartsWithF5) {
 }
 
 TEST_F(Player, F3ShowsTheStatisticsLineWithWhatTheLastFrameCostTheDevice) {
+  WriteFile("script.q3", "demo stats\n");
   CPlayer player(Capture(10, -1));
   ASSERT_EQ(player.Startup(), 0);
   ASSERT_TRUE(player.BeginLoop());
