@@ -153,7 +153,20 @@ std::string CRARArchive::WhyNot(const SRAREntry& entry, bool bPassword) {
   if (entry.nVersion < 13) return Format("its unpack version %d is unknown", entry.nVersion);
   if (entry.IsEncrypted() && !bPassword) return "it is encrypted and no password was given";
   if (entry.nUnpackedSize > unsigned(INT_MAX)) return "it is larger than 2 GiB";
+  if (uint64_t(entry.nUnpackedSize) > MaxUnpackedSize(entry))
+    return "it claims more bytes than its packed data can hold (the archive is damaged)";
   return std::string();
+}
+
+// The most bytes an entry's packed data can decode to. Stored data is the
+// entry itself. A compressed code is at least one bit long and the longest
+// match is 260 bytes; the few bytes of slack cover the bit reader's look-ahead
+// past the end. Checking this before the output buffer is allocated keeps a
+// damaged size field from asking for gigabytes.
+uint64_t CRARArchive::MaxUnpackedSize(const SRAREntry& entry) {
+  if (entry.nMethod == QV_RAR_METHOD_STORE) return entry.nPackedSize;
+  const uint64_t kMostPerBit = 260, kSlackBytes = 4;
+  return (uint64_t(entry.nPackedSize) + kSlackBytes) * 8 * kMostPerBit;
 }
 
 bool CRARArchive::Extract(const SRAREntry& entry, uint8_t* pOut, const char* pcPassword) {
@@ -228,6 +241,11 @@ int ExtractFrom(CRARArchive& archive, bool opened, unsigned char** ppOut, unsign
         (!archive.IsSolid() || entry.IsDirectory() || entry.nUnpackedSize == 0 || entry.nMethod == QV_RAR_METHOD_STORE))
       continue;
     unsigned char* pBuffer = nullptr;
+    std::string why = CRARArchive::WhyNot(entry, pcPassword && *pcPassword);
+    if (!why.empty()) {
+      reason = Format("'%s': %s", entry.strName.c_str(), why.c_str());
+      break;
+    }
     if (wanted) {
       pBuffer = static_cast<unsigned char*>(std::malloc(entry.nUnpackedSize ? entry.nUnpackedSize : 1));
       if (!pBuffer) {

@@ -57,6 +57,7 @@ class CRARArchive {
   bool NextEntry(SRAREntry& entry);
   // Empty when this reader can extract the entry, else why not.
   static std::string WhyNot(const SRAREntry& entry, bool bPassword);
+  static uint64_t MaxUnpackedSize(const SRAREntry& entry);
   // Extracts the entry just returned by NextEntry into pOut (room for its
   // unpacked size) and checks its CRC-32; with pOut null only decodes it into
   // the window (an earlier entry of a solid archive). An empty or null

@@ -191,6 +191,13 @@ TEST(RARArchive, DamagedArchivesFailCleanly) {
   SEntry past = Stored("a.txt", "0123456789");
   std::string pastEnd = Archive({past});
   pastEnd.resize(pastEnd.size() - 4);
+  // Size fields the data cannot back: refused before any buffer is made.
+  SEntry storedTooBig = Stored("a.txt", "0123456789");
+  storedTooBig.nUnpacked = 11;
+  SEntry packedTooBig = Packed("p.bin", "0123456789", "");
+  packedTooBig.nUnpacked = 2000000000;
+  SEntry over2GiB = packedTooBig;
+  over2GiB.nUnpacked = 0xfffffa0c;
   struct SCase {
     const char* what;
     std::string bytes;
@@ -198,6 +205,11 @@ TEST(RARArchive, DamagedArchivesFailCleanly) {
     const char* reason;
   };
   const SCase cases[] = {
+      {"stored size above its data", Archive({storedTooBig}), "a.txt",
+       "'a.txt': it claims more bytes than its packed data can hold (the archive is damaged)"},
+      {"packed size above any ratio", Archive({packedTooBig}), "p.bin",
+       "'p.bin': it claims more bytes than its packed data can hold (the archive is damaged)"},
+      {"size above 2 GiB", Archive({over2GiB}), "p.bin", "'p.bin': it is larger than 2 GiB"},
       {"marker only", good.substr(0, 7), "a.txt", "the archive is damaged: its main header is cut short (at byte 7)"},
       {"short main header", good.substr(0, 15), "a.txt",
        "the archive is damaged: its main header is cut short (at byte 7)"},
