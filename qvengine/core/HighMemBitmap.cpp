@@ -11,14 +11,8 @@
 namespace qvengine {
 
 void CHighMemBitmap::LoadImageA(const char* fileName) {
-  qvcommon::QVDebugLog("Loading bitmap %s", fileName);
-  qvcommon::CMemBlock* pBlock = qvcommon::QVLoadFile(fileName, true);
-  if (!pBlock) {
-    qvcommon::QVPrintLastError();
-    qvcommon::QVResetLastError();
-    return;
-  }
-  Release();
+  qvcommon::CMemBlock* pBlock = OpenImage(fileName);
+  if (!pBlock) return;
   D3DXIMAGE_INFO info;
   IDirect3DTexture9* pTexture = nullptr;
   // The managed pool, not system memory: a texture in system memory cannot

@@ -58,16 +58,22 @@ void CBitmap::Release() {
   m_iTileCount = 0;
 }
 
-void CBitmap::LoadImageA(const char* fileName) {
+qvcommon::CMemBlock* CBitmap::OpenImage(const char* fileName) {
   qvcommon::QVDebugLog("Loading bitmap %s", fileName);
   qvcommon::CMemBlock* pBlock = qvcommon::QVLoadFile(fileName, true);
   if (!pBlock) {
     qvcommon::QVPrintLastError();
     qvcommon::QVResetLastError();
-    return;
+    return nullptr;
   }
   // A second image replaces the first one's tiles.
   Release();
+  return pBlock;
+}
+
+void CBitmap::LoadImageA(const char* fileName) {
+  qvcommon::CMemBlock* pBlock = OpenImage(fileName);
+  if (!pBlock) return;
   D3DXIMAGE_INFO info;
   if (FAILED(D3DXGetImageInfoFromFileInMemory(pBlock->GetPtr(), pBlock->GetSize(), &info))) {
     pBlock->Close();
@@ -94,13 +100,8 @@ void CBitmap::LoadImageA(const char* fileName) {
 
 void CBitmap::LoadAlphaMappedImage(const char* fileName, const char* alphaFileName) {
   qvcommon::QVDebugLog("Loading bitmap %s with alpha %s", fileName, alphaFileName);
-  qvcommon::CMemBlock* pBlock = qvcommon::QVLoadFile(fileName, true);
-  if (!pBlock) {
-    qvcommon::QVPrintLastError();
-    qvcommon::QVResetLastError();
-    return;
-  }
-  Release();
+  qvcommon::CMemBlock* pBlock = OpenImage(fileName);
+  if (!pBlock) return;
   // Take the image's bytes over, so that loading the alpha file keeps them.
   std::vector<unsigned char> vImage(pBlock->GetPtr(), pBlock->GetPtr() + pBlock->GetSize());
   pBlock->Close();

@@ -9,6 +9,10 @@
 #include "qvengine/core/Renderable.h"
 #include "qvengine/core/bitmaptiles.h"
 
+namespace qvcommon {
+class CMemBlock;
+}
+
 namespace qvengine {
 
 // A bitmap vertex: pre-transformed position, colour and texture coordinates
@@ -60,6 +64,9 @@ class CBitmap : public IRenderable {
   // Takes one texture holding the whole image as the bitmap's only tile and
   // builds the buffers for it (a variant without tiling).
   void AdoptWholeImage(IDirect3DTexture9* pTexture, int width, int height);
+  // The image file's bytes, with the bitmap emptied for it; null (printed to
+  // the error log) when the file is not found.
+  qvcommon::CMemBlock* OpenImage(const char* fileName);
   void Release();
 
  private:

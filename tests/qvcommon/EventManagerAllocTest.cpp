@@ -2,29 +2,10 @@
 // process is counted while frames are played.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "qvcommon/qvts.h"
-
-namespace {
-std::atomic<bool> g_bCounting{false};
-std::atomic<long> g_lAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_bCounting) ++g_lAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (g_bCounting) ++g_lAllocations;
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/common/AllocationCounter.h"
 
 using namespace qvcommon;
 
@@ -51,13 +32,11 @@ TEST(EventManagerPlayback, FramesAllocateNothing) {
   }
   manager.Finalize();
 
-  g_lAllocations = 0;
-  g_bCounting = true;
+  QVStartCountingAllocations();
   for (int time = 0; time <= 1200; time += 16) {
     manager.Update(time);
     manager.CallFunctions();
   }
-  g_bCounting = false;
-  EXPECT_EQ(g_lAllocations.load(), 0);
+  EXPECT_EQ(QVStopCountingAllocations(), 0);
   EXPECT_GT(counter.calls, 10000L * 40) << "the frames did play";
 }

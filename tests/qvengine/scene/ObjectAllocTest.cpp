@@ -2,32 +2,13 @@
 // counted while frames are animated.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "qvengine/scene/Object.h"
-
-namespace {
-std::atomic<bool> g_bCounting{false};
-std::atomic<long> g_lAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_bCounting) ++g_lAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (g_bCounting) ++g_lAllocations;
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/common/AllocationCounter.h"
 
 using namespace qvengine;
 
@@ -63,20 +44,17 @@ TEST(ObjectAnimation, FramesAllocateNothing) {
     }
   }
 
-  g_lAllocations = 0;
-  g_bCounting = true;
+  QVStartCountingAllocations();
   // Forwards, past the last key, and back again.
   for (int time = 0; time <= 4000; time += 40) objects[0]->Animate(time);
   for (int time = 4000; time >= -100; time -= 300) objects[0]->Animate(time);
-  g_bCounting = false;
-  EXPECT_EQ(g_lAllocations.load(), 0);
+  EXPECT_EQ(QVStopCountingAllocations(), 0);
 
   // The count does see the engine library's allocations: linking a child grows
   // the father's list.
   CObject father, child;
-  g_bCounting = true;
+  QVStartCountingAllocations();
   father.AddChild(&child);
-  g_bCounting = false;
-  EXPECT_GT(g_lAllocations.load(), 0);
+  EXPECT_GT(QVStopCountingAllocations(), 0);
   EXPECT_FLOAT_EQ(objects[4]->GetCurrentPosition().y, 4.0f) << "the frames did animate";
 }
