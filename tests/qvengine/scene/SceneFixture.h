@@ -3,7 +3,10 @@
 #pragma once
 
 #include "qvengine/core/qvengine.h"
+#include "qvengine/scene/CameraManager.h"
 #include "qvengine/scene/MaterialManager.h"
+#include "qvengine/scene/ShadowManager.h"
+#include "qvengine/scene/lightmanager.h"
 #include "tests/qvengine/CoreFixture.h"
 
 namespace qvtest {
@@ -15,10 +18,16 @@ class SceneTest : public CoreTest {
     ASSERT_EQ(qvengine::QVInitEngine(), 0);
     // Managers the engine start-up does not make yet are made here.
     Ensure(qvengine::g_pMaterialManager);
+    Ensure(qvengine::g_pLightManager);
+    Ensure(qvengine::g_pCameraManager);
+    Ensure(qvengine::g_pShadowManager);
   }
 
   void TearDown() override {
     qvengine::QVShutdownEngine();
+    Drop(qvengine::g_pShadowManager);
+    Drop(qvengine::g_pCameraManager);
+    Drop(qvengine::g_pLightManager);
     Drop(qvengine::g_pMaterialManager);
     CoreTest::TearDown();
   }
