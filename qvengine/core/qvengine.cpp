@@ -6,7 +6,10 @@
 
 #include "qvcommon/QVCommon.h"
 #include "qvengine/core/qvcore.h"
+#include "qvengine/scene/CameraManager.h"
+#include "qvengine/scene/MaterialManager.h"
 #include "qvengine/scene/ShadowManager.h"
+#include "qvengine/scene/lightmanager.h"
 
 using namespace qvcommon;
 
@@ -52,10 +55,8 @@ int QVInitEngine() {
   // In this order: texture, material, light, camera and shadow managers; the
   // shadow manager needs the device, which is why QVInitCore comes first.
   // Creation stops at the first failure; the managers made so far stay.
-  // TODO(scene managers): the material manager, then the light and camera
-  // managers, are created between the texture and shadow managers here (and
-  // destroyed in QVShutdownEngine in the same order) once their classes land.
-  if (!Create(g_pTextureManager) || !Create(g_pShadowManager)) {
+  if (!Create(g_pTextureManager) || !Create(g_pMaterialManager) || !Create(g_pLightManager) ||
+      !Create(g_pCameraManager) || !Create(g_pShadowManager)) {
     QVPrintLastError();
     QVResetLastError();
     return E_FAIL;
@@ -72,6 +73,9 @@ int QVInitEngine() {
 int QVShutdownEngine() {
   // The order of creation: texture, material, light, camera, shadow.
   Destroy(g_pTextureManager);
+  Destroy(g_pMaterialManager);
+  Destroy(g_pLightManager);
+  Destroy(g_pCameraManager);
   Destroy(g_pShadowManager);
   return 0;
 }
