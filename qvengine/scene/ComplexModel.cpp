@@ -29,23 +29,22 @@ bool CComplexModel::FirstMaterialBlends(CMesh* mesh) {
   return material->m_bAlphaBlending;
 }
 
+void CComplexModel::AnimateAndRender(CMesh* mesh, int time) {
+  // A mesh under a dummy was animated with its root object's hierarchy;
+  // animating it again from the identity would lose its fathers.
+  if (!mesh->GetFather()) mesh->Animate(time);
+  mesh->Render();
+}
+
 int CComplexModel::Render(int time) {
   for (CObject* root : m_vRootObjects) root->Animate(time);
   if (m_vRootMeshes.empty()) return 0;
   // Blending meshes first, then the others; a root that is not a mesh counts
   // as both and draws in each pass.
-  for (CMesh* mesh : m_vRootMeshes) {
-    if (mesh->GetObjectType() != 1 || FirstMaterialBlends(mesh)) {
-      mesh->Animate(time);
-      mesh->Render();
-    }
-  }
-  for (CMesh* mesh : m_vRootMeshes) {
-    if (mesh->GetObjectType() != 1 || !FirstMaterialBlends(mesh)) {
-      mesh->Animate(time);
-      mesh->Render();
-    }
-  }
+  for (CMesh* mesh : m_vRootMeshes)
+    if (mesh->GetObjectType() != 1 || FirstMaterialBlends(mesh)) AnimateAndRender(mesh, time);
+  for (CMesh* mesh : m_vRootMeshes)
+    if (mesh->GetObjectType() != 1 || !FirstMaterialBlends(mesh)) AnimateAndRender(mesh, time);
   return 0;
 }
 

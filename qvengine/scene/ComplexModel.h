@@ -26,9 +26,11 @@ class CComplexModel {
   // those whose first material blends before the others; 0.
   int Render(int time);
 
-  std::vector<CMesh*> m_vMeshes;      // owned, in file order
-  std::vector<CMesh*> m_vRootMeshes;  // the meshes without a father; they start the drawing
-  bool m_bPrepared = false;           // the loader prepares a model's meshes once
+  std::vector<CMesh*> m_vMeshes;  // owned, in file order
+  // The meshes without a father, and those whose father is a dummy (no mesh
+  // above them draws them); they start the drawing.
+  std::vector<CMesh*> m_vRootMeshes;
+  bool m_bPrepared = false;  // the loader prepares a model's meshes once
   // The dummies without a father: they start the animation of hierarchies no
   // root mesh starts.
   std::vector<CObject*> m_vRootObjects;
@@ -38,6 +40,7 @@ class CComplexModel {
   // Whether the mesh's first material blends (false for a material index past
   // the material manager).
   static bool FirstMaterialBlends(CMesh* mesh);
+  static void AnimateAndRender(CMesh* mesh, int time);
 };
 
 }  // namespace qvengine

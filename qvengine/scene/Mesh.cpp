@@ -468,6 +468,9 @@ void CMesh::DrawPart(int part, int stride) {
 
 int CMesh::Render() {
   if (m_bFollows && m_pFollowed) m_mtrxRender = m_pFollowed->RenderMatrix();
+  // A skinned mesh holds its vertices in world space, in its pose at time 0
+  // until the deformation on its bones is built.
+  if (m_bSkinned) D3DXMatrixIdentity(&m_mtrxRender);
   if (m_uiRecalcBoundingBox == QV_RECALC_BOUNDINGBOX) CalcBoundingBox();
   if (!m_bSkinned) {
     int failed = 0;

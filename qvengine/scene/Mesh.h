@@ -36,6 +36,14 @@ struct _sFace {
 };
 static_assert(sizeof(_sFace) == 56);
 
+// One skin record as the scene file gives it: a file vertex and its
+// influences, each a weight and the node id of its bone.
+struct _sAniVertex {
+  unsigned vertex;
+  std::vector<float> weights;
+  std::vector<int> bones;
+};
+
 // Modes of the per-frame work a mesh does.
 enum : unsigned {
   QV_RECALC_BOUNDINGBOX = 4,   // recomputes the bounding box every frame
@@ -119,6 +127,12 @@ class CMesh : public CObject {
   bool CastsShadow() const { return m_bCastShadow; }
   bool IsBumpMapped() const { return m_bBumpMapped; }
   bool IsSkinned() const { return m_bSkinned; }
+  // Skinning data the loader fills: the file's skin records and the bone
+  // objects they name. The deformation itself is not built yet: a skinned
+  // mesh draws in its pose at time 0.
+  std::vector<_sAniVertex>& SkinRecords() { return m_vSkinRecords; }
+  std::vector<CObject*>& Bones() { return m_vBones; }
+  void SetSkinned(bool skinned) { m_bSkinned = skinned; }
   int CullingMode() const { return m_iCullingMode; }
 
  private:
@@ -164,6 +178,7 @@ class CMesh : public CObject {
   std::vector<D3DXVECTOR3> m_vFileNormals;
   std::vector<_sFace> m_vFaces;
   std::vector<CObject*> m_vBones;
+  std::vector<_sAniVertex> m_vSkinRecords;
 };
 
 }  // namespace qvengine

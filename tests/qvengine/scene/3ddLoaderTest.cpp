@@ -1,0 +1,297 @@
+// Loading 3dd files into a scene: what the loader builds from each chunk, how
+// it links and places the objects, and that a damaged file leaves nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qvengine/scene/3ddFormat.h"
+#include "qvengine/scene/ComplexModel.h"
+#include "qvengine/scene/Mesh.h"
+#include "qvengine/scene/scene.h"
+#include "tests/qvengine/scene/SceneFixture.h"
+#include "tools/qv3dd/3ddWriter.h"
+
+using namespace qvengine;
+using qv3dd::C3ddWriter;
+
+namespace {
+
+D3DXMATRIX Translation(float x, float y, float z) {
+  D3DXMATRIX m;
+  D3DXMatrixTranslation(&m, x, y, z);
+  return m;
+}
+
+void WriteFile(const char* name, const std::function<void(C3ddWriter&)>& body) {
+  C3ddWriter w;
+  w.Begin(CHUNK_ROOT);
+  body(w);
+  w.End();
+  FILE* f = std::fopen(name, "wb");
+  std::fwrite(w.Data().data(), 1, w.Data().size(), f);
+  std::fclose(f);
+}
+
+void Material(C3ddWriter& w, const char* name, float r, float g, float b) {
+  w.Begin(CHUNK_MATERIAL), w.Str(name);
+  w.Begin(CHUNK_MATERIAL_PROPS);
+  for (int i = 0; i < 2; ++i) w.F32(r), w.F32(g), w.F32(b);
+  w.F32(0), w.F32(0), w.F32(0);                               // specular
+  w.F32(0), w.F32(0), w.F32(0), w.U8(0), w.F32(0), w.F32(0);  // shininess, strength, transparency, unused
+  w.U8(0), w.U8(0), w.U8(0);
+  w.End();
+  w.End();
+}
+
+// An object chunk wrapped in its hierarchy node.
+void Node(C3ddWriter& w, const char* name, int16_t id, int16_t parent, const std::function<void()>& body) {
+  w.Begin(CHUNK_HIERARCHY_NODE), w.Str(name), w.I16(id), w.I16(parent);
+  w.Begin(CHUNK_OBJECT), w.Str(name);
+  w.Begin(CHUNK_OBJECT_HIDDEN), w.U8(0), w.End();
+  body();
+  w.End();
+  w.End();
+}
+
+// A square of half size h in the plane z = 0 around (cx, cy) in file world
+// space, two faces of the given file materials, with the matrix (relative
+// to its parent).
+void Square(C3ddWriter& w, const D3DXMATRIX& matrix, float cx, float cy, float h, uint16_t m0, uint16_t m1,
+            const std::function<void()>& tracks = {}) {
+  w.Begin(CHUNK_MESH);
+  w.Begin(CHUNK_MESH_MATRIX), w.Matrix(matrix), w.End();
+  w.Begin(CHUNK_VERTICES), w.U32(4);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) w.Vec3(D3DXVECTOR3(cx + (2 * i - 1) * h, cy + (2 * j - 1) * h, 0));
+  w.End();
+  w.Begin(CHUNK_NORMALS);
+  for (int i = 0; i < 4; ++i) w.Vec3(D3DXVECTOR3(0, 0, -1));
+  w.End();
+  w.Begin(CHUNK_FACES), w.U32(2);
+  w.U32(0), w.U32(2), w.U32(1), w.U32(0);
+  w.U32(1), w.U32(2), w.U32(3), w.U32(0);
+  w.Begin(CHUNK_FACE_MATERIALS), w.U16(m0), w.U16(m1), w.End();
+  w.End();
+  if (tracks) tracks();
+  w.End();
+}
+
+void PositionKeys(C3ddWriter& w, uint32_t kind, const std::vector<std::pair<int, D3DXVECTOR3>>& keys) {
+  w.Begin(CHUNK_POSITION_KEYS), w.I32(static_cast<int>(keys.size())), w.U32(kind);
+  for (const auto& [t, p] : keys) {
+    w.I32(t), w.Vec3(p);
+    if (kind == KEY_BEZIER_POSITION) w.Vec3(D3DXVECTOR3(500, 500, 500)), w.Vec3(D3DXVECTOR3(-500, 900, 0));
+  }
+  w.End();
+}
+
+void Camera(C3ddWriter& w, const D3DXVECTOR3& eye, const D3DXVECTOR3& target) {
+  w.Begin(CHUNK_CAMERA), w.U8(1), w.Matrix(Translation(eye.x, eye.y, eye.z));
+  w.Matrix(Translation(target.x, target.y, target.z));
+  w.I32(0);  // the float track, empty
+  w.End();
+}
+
+// Directional light along +z, from a target-direct light's two matrices.
+void Light(C3ddWriter& w, float r, float g, float b) {
+  w.Begin(CHUNK_LIGHT), w.F32(r), w.F32(g), w.F32(b), w.U8(LIGHT_TARGET_DIRECT);
+  w.Matrix(Translation(0, 0, -10)), w.Matrix(Translation(0, 0, 0));
+  w.U8(0), w.U8(0), w.U8(0), w.U8(1), w.U8(0);
+  w.End();
+}
+
+std::string ErrorLog() { return qvtest::ReadText("DizizeDa.log"); }
+
+using Loader = qvtest::SceneTest;
+
+// The whole road of a file: materials against the base, hierarchy by node
+// ids, matrices, vertices in object space, cameras and lights registered,
+// key kinds, unknown chunks, and the complex model's lists.
+TEST_F(Loader, BuildsLinksAndPlacesTheObjectsOfAFile) {
+  const int base = g_pMaterialManager->GetMaterialCount();
+  WriteFile("scene.3dd", [](C3ddWriter& w) {
+    w.Begin(CHUNK_SCENE_INFO), w.I32(100), w.I32(2100), w.U16(0), w.U16(0), w.End();
+    w.Begin(CHUNK_MATERIAL_LIST), w.U32(3);
+    Material(w, "red", 1, 0, 0);
+    Material(w, "green", 0, 1, 0);
+    Material(w, "blue", 0, 0, 1);
+    w.End();
+    w.Begin(0x1117), w.Zeros(14), w.End();
+    Node(w, "pivot", 1, -1, [&] {
+      w.Begin(CHUNK_DUMMY), w.Matrix(Translation(5, 0, 0));
+      PositionKeys(w, KEY_LINEAR_POSITION, {{0, D3DXVECTOR3(5, 0, 0)}, {1000, D3DXVECTOR3(5, 10, 0)}});
+      w.End();
+    });
+    // Face materials 3 and 4 of a file with three materials wrap to 0 and 1,
+    // although the mesh uses only two distinct numbers.
+    Node(w, "box", 2, 1, [&] {
+      Square(w, Translation(1, 0, 0), 6, 0, 1, 3, 4, [&] {
+        // A single linear rotation key adds nothing; Bezier tangents have no effect.
+        w.Begin(CHUNK_ROTATION_KEYS), w.I32(1), w.U32(KEY_LINEAR_ROTATION), w.I32(0), w.Zeros(16), w.End();
+        PositionKeys(w, KEY_BEZIER_POSITION, {{0, D3DXVECTOR3(1, 0, 0)}, {1000, D3DXVECTOR3(3, 0, 0)}});
+      });
+    });
+    Node(w, "sky_dome", 3, 7, [&] { Square(w, Translation(0, 0, 0), 0, 0, 1, 0, 2); });
+    Node(w, "cam", 4, -1, [&] { Camera(w, D3DXVECTOR3(0, 0, -10), D3DXVECTOR3(0, 0, 5)); });
+    Node(w, "sun", 5, -1, [&] { Light(w, 1, 0.5f, 0.25f); });
+  });
+  CScene scene;
+  ASSERT_EQ(scene.GetSceneFrom3dd("scene.3dd"), 0) << ErrorLog();
+  EXPECT_EQ(scene.GetLength(), 2000);
+  EXPECT_FALSE(scene.GetCastShadows());
+  EXPECT_EQ(g_pMaterialManager->GetMaterialCount(), base + 3);
+  CMaterial* green = nullptr;
+  ASSERT_EQ(g_pMaterialManager->GetMaterialData(&green, base + 1), 0);
+  EXPECT_STREQ(green->m_szName, "green");
+  EXPECT_TRUE(green->m_bLighting);
+  EXPECT_EQ(green->m_Material.Diffuse.g, 1.0f);
+
+  const std::string log = ErrorLog();
+  EXPECT_NE(log.find("ERROR: Found unknown chunk 0x1117 with size of 20 bytes. Skipping."), std::string::npos);
+
+  // Objects in file order; the dummy is the box's father, the sky (parent 7
+  // names nothing) a root.
+  ASSERT_EQ(scene.ObjectList().size(), 5u);
+  ASSERT_EQ(scene.ComplexModels().size(), 1u);
+  CComplexModel& model = *scene.ComplexModels()[0];
+  ASSERT_EQ(model.m_vMeshes.size(), 2u);
+  CMesh& box = *model.m_vMeshes[0];
+  CMesh& sky = *model.m_vMeshes[1];
+  EXPECT_STREQ(box.GetObjectName(), "box");
+  EXPECT_EQ(box.GetFather(), model.m_vDummies[0]);
+  EXPECT_EQ(sky.GetFather(), nullptr);
+  EXPECT_EQ(model.m_vRootObjects, std::vector<CObject*>{model.m_vDummies[0]});
+  EXPECT_EQ(model.m_vRootMeshes, (std::vector<CMesh*>{&box, &sky}));
+  EXPECT_TRUE(model.m_bPrepared);
+  EXPECT_TRUE(box.CastsShadow());
+  EXPECT_FALSE(sky.CastsShadow());
+  EXPECT_EQ(box.MaterialList(), (std::vector<int>{base + 0, base + 1}));
+
+  // The box's file world matrix is its matrix after the dummy's: its
+  // vertices (around x = 6) now lie around its own origin.
+  EXPECT_FLOAT_EQ(box.GetFileWorldMatrix()._41, 6.0f);
+  float minX = 1e9f;
+  for (const VERTEX2TEX& v : box.RenderVertices()) minX = std::min(minX, v.position.x);
+  EXPECT_FLOAT_EQ(minX, -1.0f);
+
+  // At scene time 500 the dummy has risen by 5 and the box (Bezier keys with
+  // wild tangents, linear in effect) has moved to x = 2 within the dummy.
+  model.Render(500);
+  EXPECT_FLOAT_EQ(box.GetWorldMatrix()._41, 7.0f);
+  EXPECT_FLOAT_EQ(box.GetWorldMatrix()._42, 5.0f);
+  EXPECT_FLOAT_EQ(box.GetCurrentRotation().w, 1.0f);
+
+  // The camera and light are registered, their handles kept by the scene.
+  ASSERT_EQ(scene.CameraList().size(), 1u);
+  CCamera* cam = g_pCameraManager->GetCamera(scene.CameraList()[0]);
+  ASSERT_NE(cam, nullptr);
+  EXPECT_STREQ(cam->GetObjectName(), "cam");
+  EXPECT_EQ(cam->GetTargetDefault(), D3DXVECTOR3(0, 0, 5));
+  EXPECT_EQ(cam->GetPositionDefault(), D3DXVECTOR3(0, 0, -10));
+  ASSERT_EQ(scene.LightList().size(), 1u);
+  CLight* sun = g_pLightManager->GetLight(scene.LightList()[0]);
+  ASSERT_NE(sun, nullptr);
+  EXPECT_EQ(sun->LightData().Diffuse.g, 0.5f);
+}
+
+// The not-enough-materials and no-material warnings, and the material base
+// of a second load of the same file.
+TEST_F(Loader, MaterialNumbersFollowTheFilesMaterials) {
+  WriteFile("none.3dd",
+            [](C3ddWriter& w) { Node(w, "a", 1, -1, [&] { Square(w, Translation(0, 0, 0), 0, 0, 1, 0, 1); }); });
+  CScene scene;
+  ASSERT_EQ(scene.GetSceneFrom3dd("none.3dd"), 0);
+  const std::string log = ErrorLog();
+  EXPECT_NE(log.find("Warning: Not enough materials specified in the file for the mesh! (mat 0 but only 2 mats)"),
+            std::string::npos);
+  EXPECT_NE(log.find("Warning: No material specified in the file! => using std.material!"), std::string::npos);
+  EXPECT_EQ(scene.ComplexModels()[0]->m_vMeshes[0]->MaterialList(), std::vector<int>{0});
+
+  WriteFile("two.3dd", [](C3ddWriter& w) {
+    w.Begin(CHUNK_MATERIAL_LIST), w.U32(2);
+    Material(w, "a", 1, 1, 1);
+    Material(w, "b", 1, 1, 1);
+    w.End();
+    Node(w, "a", 1, -1, [&] { Square(w, Translation(0, 0, 0), 0, 0, 1, 0, 1); });
+  });
+  ASSERT_EQ(scene.GetSceneFrom3dd("two.3dd"), 0);
+  const int first = g_pMaterialManager->GetMaterialCount() - 2;
+  ASSERT_EQ(scene.GetSceneFrom3dd("two.3dd"), 0);  // registers the two again
+  const int second = g_pMaterialManager->GetMaterialCount() - 2;
+  EXPECT_EQ(second, first + 2);
+  EXPECT_EQ(scene.ComplexModels()[0]->m_vMeshes[0]->MaterialList(), (std::vector<int>{second, second + 1}));
+}
+
+// A file that cannot be read leaves the scene empty and reports why; nothing
+// of what was built before the fault stays (the sanitizer sees no leak).
+TEST_F(Loader, AFileThatFailsLeavesTheSceneEmpty) {
+  struct SCase {
+    const char* what;
+    std::function<void(C3ddWriter&)> body;
+    const char* logged;
+  };
+  const SCase cases[] = {
+      {"vertices outside a mesh",
+       [](C3ddWriter& w) {
+         Node(w, "a", 1, -1, [&] { Square(w, Translation(0, 0, 0), 0, 0, 1, 0, 0); });
+         w.Begin(CHUNK_VERTICES), w.U32(0), w.End();
+       },
+       "File: 'scene' Line: '1089'"},
+      {"a face past the vertices, in the second mesh",
+       [](C3ddWriter& w) {
+         Node(w, "a", 1, -1, [&] { Square(w, Translation(0, 0, 0), 0, 0, 1, 0, 0); });
+         Node(w, "cam", 2, -1, [&] { Camera(w, D3DXVECTOR3(0, 0, -10), D3DXVECTOR3(0, 0, 0)); });
+         w.Begin(CHUNK_OBJECT), w.Str("b"), w.Begin(CHUNK_MESH);
+         w.Begin(CHUNK_VERTICES), w.U32(1), w.Vec3(D3DXVECTOR3(0, 0, 0)), w.End();
+         w.Begin(CHUNK_FACES), w.U32(1), w.U32(0), w.U32(0), w.U32(5), w.U32(0), w.End();
+         w.End(), w.End();
+       },
+       "uses vertex 5 but the mesh has 1 vertices"},
+      {"a diffuse map that cannot be loaded",
+       [](C3ddWriter& w) {
+         w.Begin(CHUNK_MATERIAL_LIST), w.U32(1);
+         w.Begin(CHUNK_MATERIAL), w.Str("m");
+         w.Begin(CHUNK_MAP), w.U8(MAP_DIFFUSE), w.Str(""), w.Str(""), w.Zeros(8), w.Str("C:\\maps\\missing.jpg");
+         w.U8(0), w.F32(0), w.F32(0), w.F32(1), w.F32(1), w.Zeros(28), w.End();
+         w.End(), w.End();
+       },
+       "ERROR: loading diffuse texture 'missing.jpg' failed at scene(1819)"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("bad.3dd", c.body);
+    CScene scene;
+    EXPECT_EQ(scene.GetSceneFrom3dd("bad.3dd"), 1);
+    EXPECT_TRUE(scene.ComplexModels().empty());
+    EXPECT_TRUE(scene.ObjectList().empty());
+    EXPECT_TRUE(scene.CameraList().empty());
+    EXPECT_NE(ErrorLog().find(c.logged), std::string::npos) << ErrorLog();
+    EXPECT_EQ(qvcommon::QVGetLastError(), 0);
+  }
+  CScene scene;
+  EXPECT_EQ(scene.GetSceneFrom3dd("nothere.3dd"), 1);
+}
+
+// Node ids that make two objects each other's parent: one link is refused,
+// so animating the hierarchy ends.
+TEST_F(Loader, AHierarchyLoopIsBroken) {
+  WriteFile("loop.3dd", [](C3ddWriter& w) {
+    Node(w, "a", 1, 2, [&] { Square(w, Translation(1, 0, 0), 0, 0, 1, 0, 0); });
+    Node(w, "b", 2, 1, [&] { Square(w, Translation(0, 1, 0), 0, 0, 1, 0, 0); });
+  });
+  CScene scene;
+  ASSERT_EQ(scene.GetSceneFrom3dd("loop.3dd"), 0);
+  CMesh& a = *scene.ComplexModels()[0]->m_vMeshes[0];
+  CMesh& b = *scene.ComplexModels()[0]->m_vMeshes[1];
+  EXPECT_EQ(a.GetFather(), &b);
+  EXPECT_EQ(b.GetFather(), nullptr);
+  scene.ComplexModels()[0]->Render(0);
+  EXPECT_FLOAT_EQ(a.GetWorldMatrix()._41, 1.0f);
+  EXPECT_FLOAT_EQ(a.GetWorldMatrix()._42, 1.0f);
+  EXPECT_NE(ErrorLog().find("cannot be a child of its own descendant"), std::string::npos);
+}
+
+}  // namespace
