@@ -280,6 +280,23 @@ TEST(RARArchive, SolidEntriesBuildOnTheOnesBefore) {
   EXPECT_EQ(Extract(notSolid.Path(), "three").ok, 0);
 }
 
+TEST(RARArchive, TablesThatCloseAnEntryServeTheNextSolidOne) {
+  // The first entry's stream ends with a switch to tables of 10-bit main
+  // codes, which the second entry's stream, read alone, never mentions.
+  CPackWriter w1;
+  w1.Tables();
+  for (char c : std::string("solid")) w1.Literal(uint8_t(c));
+  w1.Symbol(269);
+  w1.Tables(10);
+  CBitWriter bits;
+  for (char c : std::string("state")) bits.Bits(uint8_t(c), 10);
+  std::vector<SEntry> entries = {Packed("one", w1.Finish(), "solid"), Packed("two", bits.Finish(), "state", true)};
+  CTempArchive a(Archive(entries, 0x08));
+  SResult r = Extract(a.Path(), "two");
+  EXPECT_EQ(r.ok, 1) << r.reason;
+  EXPECT_EQ(r.data, "state");
+}
+
 TEST(RARArchive, DamagedPackedDataFailsCleanly) {
   CPackWriter early;
   early.Tables();

@@ -116,20 +116,21 @@ class CBitWriter {
   int m_nBits = 0;
 };
 
-// A packed stream of the LZ mode with flat tables: main symbols 9 bits,
-// distance slots 6 bits, length slots 5 bits.
+// A packed stream of the LZ mode with flat tables: main symbols 9 bits (or
+// more), distance slots 6 bits, length slots 5 bits.
 class CPackWriter {
  public:
   // New tables: the pre-table at 5 bits a symbol, then every length.
-  void Tables() {
+  void Tables(int mainBits = 9) {
+    m_nMainBits = mainBits;
     m_w.Bits(0, 2);
     for (int i = 0; i < 19; ++i) m_w.Bits(5, 4);
-    for (int i = 0; i < 298; ++i) m_w.Bits(9, 5);
+    for (int i = 0; i < 298; ++i) m_w.Bits(unsigned(mainBits), 5);
     for (int i = 0; i < 48; ++i) m_w.Bits(6, 5);
     for (int i = 0; i < 28; ++i) m_w.Bits(5, 5);
   }
-  void Literal(uint8_t byte) { m_w.Bits(byte, 9); }
-  void Symbol(unsigned symbol) { m_w.Bits(symbol, 9); }
+  void Literal(uint8_t byte) { m_w.Bits(byte, m_nMainBits); }
+  void Symbol(unsigned symbol) { m_w.Bits(symbol, m_nMainBits); }
   void Raw(uint32_t value, int count) { m_w.Bits(value, count); }
   // A match of length 3 to 258 (more for far distances) at distance 1 to 1 MiB.
   void Match(uint32_t length, uint32_t distance) {
@@ -159,6 +160,7 @@ class CPackWriter {
 
  private:
   CBitWriter m_w;
+  int m_nMainBits = 9;
 };
 
 }  // namespace rarfixture
