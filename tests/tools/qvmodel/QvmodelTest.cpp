@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -48,4 +50,16 @@ TEST(Qvmodel, TheDemoSceneConvertsWithItsObjectsAndKeys) {
   EXPECT_EQ(sun->light.ucType, LIGHT_TARGET_DIRECT);
   EXPECT_EQ(find("DefaultCamera"), nullptr);
   EXPECT_EQ(find("DefaultLight"), nullptr);
+}
+
+// The scene the build makes is the one the bundled demo carries.
+TEST(Qvmodel, TheDemoCarriesTheSceneTheBuildMakes) {
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string built = read(std::string(QV_BIN_DIR) + "/../demo-scene/scene.3dd");
+  ASSERT_FALSE(built.empty()) << "the build has not made demo-scene/scene.3dd";
+  EXPECT_EQ(built, read(std::string(QV_SOURCE_DIR) + "/examples/demo/scene.3dd"))
+      << "examples/demo/scene.3dd is stale: copy the build's demo-scene/scene.3dd over it";
 }
