@@ -4,6 +4,7 @@
 // where a hand projection puts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,71 @@ TEST_F(GltfScene, EveryModelConvertsAndLoadsSkinnedOnesWithTheirBones) {
     }
   }
   EXPECT_GE(loaded, 15);
+}
+
+// glTF's column-vector matrix product of a node and its ancestors, applied to
+// the origin: the node's place in the world.
+D3DXVECTOR3 WorldOrigin(const qvtest::CGltfFile& gltf, int node) {
+  const std::vector<int> parents = gltf.Parents();
+  double v[4] = {0, 0, 0, 1};
+  for (int n = node; n >= 0; n = parents[n]) {
+    const qvtest::SJsonValue& j = gltf.Json()["nodes"][n];
+    double t[3] = {0, 0, 0}, q[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
+    for (int i = 0; j.has("translation") && i < 3; ++i) t[i] = j["translation"][i].number;
+    for (int i = 0; j.has("rotation") && i < 4; ++i) q[i] = j["rotation"][i].number;
+    for (int i = 0; j.has("scale") && i < 3; ++i) s[i] = j["scale"][i].number;
+    double m[16];
+    if (j.has("matrix")) {
+      for (int i = 0; i < 16; ++i) m[i] = j["matrix"][i].number;  // column-major
+    } else {
+      const double x = q[0], y = q[1], z = q[2], w = q[3];
+      const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                              {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                              {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+      for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) m[col * 4 + row] = r[row][col] * s[col];
+      m[3] = m[7] = m[11] = 0;
+      m[12] = t[0], m[13] = t[1], m[14] = t[2], m[15] = 1;
+    }
+    double out[4] = {0, 0, 0, 0};
+    for (int row = 0; row < 4; ++row)
+      for (int col = 0; col < 4; ++col) out[row] += m[col * 4 + row] * v[col];
+    std::copy(out, out + 4, v);
+  }
+  return D3DXVECTOR3(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+}
+
+// The loaded meshes against the glTF read here: whether each has a father,
+// where the linked hierarchy puts it (z mirrored), and its faces.
+TEST_F(GltfScene, LoadedMeshesSitWhereTheGltfHierarchyPutsThem) {
+  NEED_TEST_MODELS();
+  for (const char* name : {"BoxAnimated/BoxAnimated.glb", "SimpleMeshes/SimpleMeshes.gltf", "Box/Box.glb"}) {
+    SCOPED_TRACE(name);
+    qvtest::CGltfFile gltf;
+    ASSERT_TRUE(gltf.Load((Models() / name).string()));
+    const std::string file = Convert(Models() / name);
+    ASSERT_FALSE(file.empty());
+    CScene scene;
+    ASSERT_EQ(scene.GetSceneFrom3dd(file.c_str()), 0);
+    const std::vector<int> parents = gltf.Parents();
+    const qvtest::SJsonValue& nodes = gltf.Json()["nodes"];
+    for (size_t n = 0; n < nodes.items.size(); ++n) {
+      if (!nodes[n].has("mesh")) continue;
+      auto* mesh = dynamic_cast<CMesh*>(Named(scene, gltf.NodeName(static_cast<int>(n))));
+      ASSERT_NE(mesh, nullptr) << n;
+      EXPECT_EQ(mesh->GetFather() != nullptr, parents[n] >= 0) << n;
+      const D3DXVECTOR3 world = WorldOrigin(gltf, static_cast<int>(n));
+      EXPECT_NEAR(mesh->GetFileWorldMatrix()._41, world.x, 1e-4f) << n;
+      EXPECT_NEAR(mesh->GetFileWorldMatrix()._42, world.y, 1e-4f) << n;
+      EXPECT_NEAR(mesh->GetFileWorldMatrix()._43, -world.z, 1e-4f) << n;
+      size_t faces = 0;
+      for (const qvtest::SJsonValue& prim : gltf.Json()["meshes"][nodes[n]["mesh"].Int()]["primitives"].items)
+        faces += (prim.has("indices") ? gltf.Count(prim["indices"].Int())
+                                      : gltf.Count(prim["attributes"]["POSITION"].Int())) /
+                 3;
+      EXPECT_EQ(mesh->Faces().size(), faces) << n;
+    }
+  }
 }
 
 // glTF's rotation keys of AnimatedTriangle, slerped by hand between the keys
