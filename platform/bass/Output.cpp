@@ -1,7 +1,7 @@
 // The sound output over SDL2 audio, and the silent device.
 #include "platform/bass/Output.h"
 
-#include <SDL.h>
+#include "platform/sdl/QVSdl.h"
 
 #include <chrono>
 #include <cstring>
@@ -27,12 +27,12 @@ void COutput::Open(bool bSilent, MixFunction pMix, void* pUser) {
 }
 
 bool COutput::OpenDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!QVSdl() || QVSdl()->InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   // SDL's own dummy driver sleeps a fixed time after each buffer and so falls
   // behind real time on a busy machine; ours keeps to the schedule.
-  const char* driver = SDL_GetCurrentAudioDriver();
+  const char* driver = QVSdl()->GetCurrentAudioDriver();
   if (driver && std::strcmp(driver, "dummy") == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    QVSdl()->QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   SDL_AudioSpec want{}, have{};
@@ -44,15 +44,15 @@ bool COutput::OpenDevice() {
   want.userdata = this;
   // No changes allowed: SDL converts to what the hardware takes, and the
   // callback always gets the buffer asked for.
-  m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  m_device = QVSdl()->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (m_device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    QVSdl()->QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   m_frames = have.samples;
   m_latency = m_frames;
   m_driver = driver ? driver : "";
-  SDL_PauseAudioDevice(m_device, 0);
+  QVSdl()->PauseAudioDevice(m_device, 0);
   return true;
 }
 
@@ -97,8 +97,8 @@ void COutput::Close() {
     m_silent.join();
   }
   if (m_device) {
-    SDL_CloseAudioDevice(m_device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    QVSdl()->CloseAudioDevice(m_device);
+    QVSdl()->QuitSubSystem(SDL_INIT_AUDIO);
   }
   m_device = 0;
   m_frames = 0;
@@ -108,7 +108,7 @@ void COutput::Close() {
 
 void COutput::Pause(bool bPause) {
   m_bPaused = bPause;
-  if (m_device) SDL_PauseAudioDevice(m_device, bPause ? 1 : 0);
+  if (m_device) QVSdl()->PauseAudioDevice(m_device, bPause ? 1 : 0);
 }
 
 void COutput::Callback(void* pUser, uint8_t* pStream, int len) {

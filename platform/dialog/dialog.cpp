@@ -1,13 +1,12 @@
 // Dialogs over SDL's message boxes; standard error where none can be shown.
 #include "platform/dialog/dialog.h"
 
-#include <string>
-
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/sdl/QVSdl.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ int MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   SDL_MessageBoxData data = {IconFlags(uType), nullptr, lpCaption ? lpCaption : "", lpText ? lpText : "", count,
                              buttons,          nullptr};
   int pressed = 0;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
+  if (!QVSdl() || QVSdl()->ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
     ToStandardError(lpCaption, lpText);
     return 0;
   }
@@ -61,8 +60,9 @@ int MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
 }
 
 BOOL QVSetClipboardText(LPCSTR lpText) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return FALSE;
-  return SDL_SetClipboardText(lpText ? lpText : "") == 0 ? TRUE : FALSE;
+  if (!QVSdl()) return FALSE;
+  if (!QVSdl()->WasInit(SDL_INIT_VIDEO) && QVSdl()->InitSubSystem(SDL_INIT_VIDEO) != 0) return FALSE;
+  return QVSdl()->SetClipboardText(lpText ? lpText : "") == 0 ? TRUE : FALSE;
 }
 
 INT_PTR QVShowErrorDialog(HWND, LPCSTR lpCaption, LPCSTR lpText, LPCSTR lpIntro, void (*pfnCopy)(LPCSTR)) {
@@ -80,7 +80,7 @@ INT_PTR QVShowErrorDialog(HWND, LPCSTR lpCaption, LPCSTR lpText, LPCSTR lpIntro,
       SDL_MESSAGEBOX_ERROR, nullptr, lpCaption ? lpCaption : "", sShown.c_str(), 2, buttons, nullptr};
   for (;;) {
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    if (!QVSdl() || QVSdl()->ShowMessageBox(&data, &pressed) != 0) {
       ToStandardError(lpCaption, lpText);
       return 0;
     }

@@ -3,15 +3,19 @@
 // keeps its messages, so the player runs the same way headless.
 #include "platform/window/winuser.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <string>
+#include <thread>
 
+#include <strings.h>
+
+#include "platform/sdl/QVSdl.h"
 #include "platform/window/WindowGL.h"
 
 namespace {
@@ -71,7 +75,7 @@ Window* Find(HWND hWnd) {
 
 bool InitEvents() {
   State& s = S();
-  if (!s.events) s.events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+  if (!s.events) s.events = QVSdl() && QVSdl()->InitSubSystem(SDL_INIT_EVENTS) == 0;
   return s.events;
 }
 
@@ -80,17 +84,19 @@ bool InitVideo() {
   State& s = S();
   if (!s.videoTried) {
     s.videoTried = true;
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    s.video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const SQVSdl* sdl = QVSdl();
+    if (!sdl) return false;
+    sdl->SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    sdl->SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    s.video = sdl->InitSubSystem(SDL_INIT_VIDEO) == 0;
     // Without a display SDL falls back to its offscreen driver on its own;
     // that is taken only when asked for by name. Otherwise the windows stay
     // without pixels and the device draws headless.
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    const char* driver = s.video ? SDL_GetCurrentVideoDriver() : nullptr;
-    bool fallback = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-    if (fallback && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = s.video ? sdl->GetCurrentVideoDriver() : nullptr;
+    bool fallback = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (fallback && !(asked && strcasecmp(asked, driver) == 0)) {
+      sdl->QuitSubSystem(SDL_INIT_VIDEO);
       s.video = false;
     }
   }
@@ -114,10 +120,18 @@ HWND Target(Uint32 windowId) {
   HWND newest = nullptr;
   for (auto& [key, w] : S().windows) {
     if (w.destroying) continue;
-    if (windowId != 0 && w.sdl && SDL_GetWindowID(w.sdl) == windowId) return reinterpret_cast<HWND>(key);
+    if (windowId != 0 && w.sdl && QVSdl()->GetWindowID(w.sdl) == windowId) return reinterpret_cast<HWND>(key);
     newest = reinterpret_cast<HWND>(key);
   }
   return newest;
+}
+
+// Milliseconds since the first message, from our own clock: posting a message
+// must not load SDL.
+DWORD Ticks() {
+  static const auto s_start = std::chrono::steady_clock::now();
+  auto elapsed = std::chrono::steady_clock::now() - s_start;
+  return DWORD(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
 void Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -126,7 +140,7 @@ void Post(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   msg.message = message;
   msg.wParam = wParam;
   msg.lParam = lParam;
-  msg.time = SDL_GetTicks();
+  msg.time = Ticks();
   S().queue.push_back(msg);
 }
 
@@ -292,7 +306,7 @@ void Translate(const SDL_Event& e) {
 void Pump() {
   if (!S().events) return;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) Translate(e);
+  while (QVSdl()->PollEvent(&e)) Translate(e);
 }
 
 bool Matches(const MSG& m, HWND hWnd, UINT lo, UINT hi) {
@@ -314,10 +328,10 @@ bool Take(MSG* msg, HWND hWnd, UINT lo, UINT hi, bool remove) {
 
 void WaitForEvent() {
   if (!S().events) {
-    SDL_Delay(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return;
   }
-  SDL_WaitEventTimeout(nullptr, 100);
+  QVSdl()->WaitEventTimeout(nullptr, 100);
 }
 
 SDL_Window* MakeSdlWindow(const char* title, DWORD style, int x, int y, int w, int h) {
@@ -325,16 +339,16 @@ SDL_Window* MakeSdlWindow(const char* title, DWORD style, int x, int y, int w, i
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  QVSdl()->GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  QVSdl()->GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  QVSdl()->GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  QVSdl()->GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  QVSdl()->GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  QVSdl()->GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  QVSdl()->GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   int px = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
   int py = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
-  return SDL_CreateWindow(title ? title : "", px, py, w, h, flags);
+  return QVSdl()->CreateWindow(title ? title : "", px, py, w, h, flags);
 }
 
 }  // namespace
@@ -424,8 +438,8 @@ BOOL DestroyWindow(HWND hWnd) {
   proc(hWnd, WM_DESTROY, 0, 0);
   proc(hWnd, WM_NCDESTROY, 0, 0);
   w = Find(hWnd);
-  if (w->gl) SDL_GL_DeleteContext(w->gl);
-  if (w->sdl) SDL_DestroyWindow(w->sdl);
+  if (w->gl) QVSdl()->GL_DeleteContext(w->gl);
+  if (w->sdl) QVSdl()->DestroyWindow(w->sdl);
   S().windows.erase(Key(hWnd));
   auto& q = S().queue;
   q.erase(std::remove_if(q.begin(), q.end(), [hWnd](const MSG& m) { return m.hwnd == hWnd; }), q.end());
@@ -441,10 +455,10 @@ BOOL ShowWindow(HWND hWnd, int showCommand) {
   w->visible = showCommand != SW_HIDE;
   if (w->sdl) {
     if (w->visible) {
-      SDL_ShowWindow(w->sdl);
-      SDL_RaiseWindow(w->sdl);
+      QVSdl()->ShowWindow(w->sdl);
+      QVSdl()->RaiseWindow(w->sdl);
     } else {
-      SDL_HideWindow(w->sdl);
+      QVSdl()->HideWindow(w->sdl);
     }
   }
   return was;
@@ -453,7 +467,7 @@ BOOL ShowWindow(HWND hWnd, int showCommand) {
 BOOL SetWindowTextA(HWND hWnd, LPCSTR text) {
   Window* w = Find(hWnd);
   if (!w) return FALSE;
-  if (w->sdl) SDL_SetWindowTitle(w->sdl, text ? text : "");
+  if (w->sdl) QVSdl()->SetWindowTitle(w->sdl, text ? text : "");
   return TRUE;
 }
 
@@ -461,7 +475,7 @@ BOOL GetClientRect(HWND hWnd, RECT* rect) {
   Window* w = Find(hWnd);
   if (!w || !rect) return FALSE;
   int cw = w->clientWidth, ch = w->clientHeight;
-  if (w->sdl) SDL_GetWindowSize(w->sdl, &cw, &ch);
+  if (w->sdl) QVSdl()->GetWindowSize(w->sdl, &cw, &ch);
   *rect = RECT{0, 0, cw, ch};
   return TRUE;
 }
@@ -591,7 +605,7 @@ SHORT GetAsyncKeyState(int virtualKey) {
 int ShowCursor(BOOL show) {
   State& s = S();
   s.cursorCount += show ? 1 : -1;
-  if (s.video) SDL_ShowCursor(s.cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  if (s.video) QVSdl()->ShowCursor(s.cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
   return s.cursorCount;
 }
 
@@ -604,32 +618,32 @@ void* QVWindowGLContext(HWND hWnd) {
   Window* w = Find(hWnd);
   if (!w || !w->sdl) return nullptr;
   if (!w->gl) {
-    w->gl = SDL_GL_CreateContext(w->sdl);
-    if (w->gl) SDL_GL_SetSwapInterval(0);
+    w->gl = QVSdl()->GL_CreateContext(w->sdl);
+    if (w->gl) QVSdl()->GL_SetSwapInterval(0);
   }
-  if (w->gl) SDL_GL_MakeCurrent(w->sdl, w->gl);
+  if (w->gl) QVSdl()->GL_MakeCurrent(w->sdl, w->gl);
   return w->gl;
 }
 
 bool QVWindowMakeCurrent(HWND hWnd) {
   Window* w = Find(hWnd);
-  return w && w->gl && SDL_GL_MakeCurrent(w->sdl, w->gl) == 0;
+  return w && w->gl && QVSdl()->GL_MakeCurrent(w->sdl, w->gl) == 0;
 }
 
 void QVWindowSwap(HWND hWnd) {
   Window* w = Find(hWnd);
-  if (w && w->sdl && w->gl) SDL_GL_SwapWindow(w->sdl);
+  if (w && w->sdl && w->gl) QVSdl()->GL_SwapWindow(w->sdl);
 }
 
 bool QVWindowDrawableSize(HWND hWnd, int* width, int* height) {
   Window* w = Find(hWnd);
   if (!w || !w->sdl) return false;
-  SDL_GL_GetDrawableSize(w->sdl, width, height);
+  QVSdl()->GL_GetDrawableSize(w->sdl, width, height);
   return true;
 }
 
 bool QVWindowSetFullscreen(HWND hWnd, bool fullScreen) {
   Window* w = Find(hWnd);
   if (!w || !w->sdl) return false;
-  return SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  return QVSdl()->SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
