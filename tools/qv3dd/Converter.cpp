@@ -97,8 +97,10 @@ void CConverter::Warn(const std::string& message) {
 int CConverter::Convert(const std::string& input, const std::string& output, const _sConvertOptions& options) {
   m_Options = options;
   Assimp::Importer importer;
-  // Normals are left to the loader when the source has none (it computes them).
-  m_pScene = importer.ReadFile(input, aiProcess_Triangulate | aiProcess_SortByPType);
+  // A source without normals gets smooth ones here: the normals the player
+  // computes for a mesh without them point away from its front faces, so such
+  // a model would show lit from behind.
+  m_pScene = importer.ReadFile(input, aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_GenSmoothNormals);
   if (!m_pScene || !m_pScene->mRootNode) return Fail("cannot read '" + input + "': " + importer.GetErrorString());
   std::string ext = fs::path(input).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);

@@ -214,8 +214,9 @@ TEST_F(GltfScene, CameraDrawsTheModelWhereAHandProjectionPutsIt) {
   CScene scene;
   ASSERT_EQ(scene.GetSceneFrom3dd(file.c_str()), 0);
   ASSERT_GE(scene.CameraList().size(), 1u);
-  // The model has no normals, so its lighting is not the point here: the
-  // square is told from a blue background.
+  // The square is told from a blue background; lit from the front by the
+  // converter's default light, it is not black either (the converter gave
+  // the normals the source lacks).
   qvcore::QVSetBackgroundColor(0, 0, 255, 255);
   qvcore::QVBeginRender(true);
   scene.SetFOV(0.7f);
@@ -233,6 +234,7 @@ TEST_F(GltfScene, CameraDrawsTheModelWhereAHandProjectionPutsIt) {
   // Inside: the centre and points just inside the edges are drawn.
   auto drawn = [](double x, double y) { return ScreenPixel(static_cast<int>(x), static_cast<int>(y)) != 0x0000FFu; };
   EXPECT_TRUE(drawn(centre.first, centre.second));
+  EXPECT_GT(ScreenPixel(static_cast<int>(centre.first), static_cast<int>(centre.second)) & 0xFF00, 0x4000u);
   EXPECT_TRUE(drawn(400, bottomLeft.second - 3));
   EXPECT_TRUE(drawn(400, topLeft.second + 3));
   EXPECT_TRUE(drawn(bottomRight.first - 3, bottomRight.second - 3));
