@@ -335,14 +335,16 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsEffectsWhereTheScriptPutsThem) {
       {36400, "the negative, tinted, before the gamma fade"},
       {37800, "the gamma ramp 69 % of its way down to 20"},
       {39400, "the gamma ramp back to the identity, the sky as it is"},
+      {46000, "everything faded out before the coda"},
+      {48400, "the coda's 3D scene through the blur"},
   };
-  CPlayer player(Capture(5, 39400));
+  CPlayer player(Capture(5, 48400));
   ASSERT_EQ(player.Startup(), 0);
   std::map<int, std::vector<uint32_t>> frames;
   player.Capture()->SetFrameObserver([&](int n, const std::vector<uint32_t>& v) {
     if (wanted.count(n * 200)) frames[n * 200] = v;
   });
-  EXPECT_EQ(RunLoop(player), 198);
+  EXPECT_EQ(RunLoop(player), 243);
   EXPECT_EQ(player.Shutdown(), 0);
   ASSERT_EQ(frames.size(), wanted.size());
   // The demo runs without a single error.
@@ -383,6 +385,20 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsEffectsWhereTheScriptPutsThem) {
       EXPECT_NEAR(Channel(39400, p, c), sky, 2);
     }
   }
+
+  // The coda: the scene's torus (gold, its vertex colours warm) and its
+  // textured cubes, lit, fill a good part of the screen where, just before,
+  // nothing was left but the black ground.
+  auto WarmShare = [&](int t) {
+    int warm = 0;
+    for (uint32_t pixel : frames.at(t)) {
+      const int r = pixel & 0xFF, b = (pixel >> 16) & 0xFF;
+      warm += r > b + 40;
+    }
+    return warm / (800.0 * 600.0);
+  };
+  EXPECT_LT(WarmShare(46000), 0.01);
+  EXPECT_GT(WarmShare(48400), 0.05);
 }
 
 TEST_F(Player, TheBundledDemoPlaysFromItsArchiveAlone) {
