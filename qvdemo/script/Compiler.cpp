@@ -216,7 +216,7 @@ int CCompiler::Compile() {
       }
       continue;
     }
-    const _sGrammarToken& entry = (*m_pPendingGrammar)[m_nPendingEntry];
+    const qvscript::_sGrammarToken& entry = (*m_pPendingGrammar)[m_nPendingEntry];
     if (entry.bPlaceholder) {
       ++m_iArgumentCount;
       if (ProcessData(szToken, entry.iType) != 0) {
@@ -344,7 +344,7 @@ int CCompiler::ProcessObjectDeclaration() {
 int CCompiler::ProcessFunction(const char* szToken) {
   std::string_view sObject, sFunction;
   int iObject = 0;
-  const _sScriptFunction* pFunction = nullptr;
+  const qvscript::_sScriptFunction* pFunction = nullptr;
   if (SplitAtLastDot(szToken, &sObject, &sFunction)) {
     auto it = m_mapObjects.find(Q3Lower(sObject));
     if (it == m_mapObjects.end()) {
@@ -444,7 +444,7 @@ int CCompiler::ProcessData(const char* szToken, int iType) {
 // The constant record of a token read as iType, with the compiler's message
 // for a token that does not read as that type.
 int CCompiler::ConstantRecord(const char* szToken, int iType, bool bObjectName, std::string* psRecord) const {
-  _uQ3Value value;
+  qvscript::_uQ3Value value;
   const int iParsed = Q3ParseText(iType, szToken, &value);
   switch (iType) {
     case Q3_INT:

@@ -88,7 +88,7 @@ class CCompiler {
   std::unordered_map<std::string, int> m_mapObjectConstants;
 
   // The call being compiled: its grammar and the next expected entry.
-  const std::vector<_sGrammarToken>* m_pPendingGrammar = nullptr;
+  const std::vector<qvscript::_sGrammarToken>* m_pPendingGrammar = nullptr;
   size_t m_nPendingEntry = 0;
 };
 

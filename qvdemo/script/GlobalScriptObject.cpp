@@ -80,7 +80,7 @@ struct _sAddBlock {
 };
 
 struct _sFadeBlock {
-  _sDataMember target;
+  qvscript::_sDataMember target;
   std::unique_ptr<CInterpolate<int>> pIntFade;
   std::unique_ptr<CInterpolate<float>> pFloatFade;
   int iEndInt;
@@ -109,12 +109,12 @@ void Copy(const _sCopyBlock& b) {
     CopyText(static_cast<char*>(b.pTarget), b.iCapacity, static_cast<const char*>(b.pSource));
     return;
   }
-  const _sQ3TypeInfo* pInfo = Q3GetTypeInfo(b.iType);
+  const qvscript::_sQ3TypeInfo* pInfo = Q3GetTypeInfo(b.iType);
   if (pInfo && pInfo->iValueBytes > 0) std::memcpy(b.pTarget, b.pSource, static_cast<size_t>(pInfo->iValueBytes));
 }
 
 // A text target must say how much it holds before a text goes into it.
-bool CheckTextCapacity(const _sDataMember* pTarget) {
+bool CheckTextCapacity(const qvscript::_sDataMember* pTarget) {
   if (pTarget->iCapacity > 0) return true;
   QVSetLastError(QV_ERR_UNKNOWN_BUFFER_SIZE);
   QVSetAdditionalErrorInformation("Q3: Cannot copy a text into a member of unknown size.");
@@ -182,7 +182,7 @@ void CGlobalScriptObject::FuncFirst() { GetVM()->m_iTimeOffset = -1; }
 
 void CGlobalScriptObject::FuncObject() {
   CVM* pVM = GetVM();
-  const _sWord* pWord = pVM->Next();
+  const qvscript::_sWord* pWord = pVM->Next();
   if (!pWord) return;
   const int iTypeId = pWord->s1;
   CScriptObject* pObject = CreateObjectById(iTypeId);
@@ -199,8 +199,8 @@ void CGlobalScriptObject::FuncObject() {
 }
 
 // The label word of "call" and "loop"; only macro names make one.
-static const _sWord* ReadMacroLabel(CVM* pVM, const char* szStatement) {
-  const _sWord* pWord = pVM->Next();
+static const qvscript::_sWord* ReadMacroLabel(CVM* pVM, const char* szStatement) {
+  const qvscript::_sWord* pWord = pVM->Next();
   if (pWord && pWord->s1 != 0xFFFF) {
     QVSetLastError(QV_ERR_SPECIFIC);
     QVSetAdditionalErrorInformation("VM: %s expects the name of a macro declared before it (s1=0x%X,s2=0x%X).",
@@ -213,7 +213,7 @@ static const _sWord* ReadMacroLabel(CVM* pVM, const char* szStatement) {
 void CGlobalScriptObject::FuncCall() {
   CVM* pVM = GetVM();
   const int iReturn = pVM->m_iIP + 8;
-  const _sWord* pLabel = ReadMacroLabel(pVM, "call");
+  const qvscript::_sWord* pLabel = ReadMacroLabel(pVM, "call");
   if (!pLabel || !m_pHeap->PushCall(iReturn)) return;
   pVM->m_iIP = m_pHeap->m_iCodeBase + pLabel->s2;
 }
@@ -221,7 +221,7 @@ void CGlobalScriptObject::FuncCall() {
 void CGlobalScriptObject::FuncLoop() {
   CVM* pVM = GetVM();
   const int iStatement = pVM->m_iIP;
-  const _sWord* pLabel = ReadMacroLabel(pVM, "loop");
+  const qvscript::_sWord* pLabel = ReadMacroLabel(pVM, "loop");
   if (!pLabel) return;
   const int iLabel = pLabel->s2;
   CHeapScriptObject& heap = *m_pHeap;
@@ -270,8 +270,8 @@ bool CGlobalScriptObject::RejectConstantTarget(const char* szWhat, int iLine) {
 void CGlobalScriptObject::FuncSet() {
   if (RejectConstantTarget("Set", 0)) return;
   CVM* pVM = GetVM();
-  const _sDataMember* pTarget = pVM->GetInstructionData();
-  const _sDataMember* pSource = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pTarget = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pSource = pVM->GetInstructionData();
   if (!pTarget || !pSource) return;
 
   _sCopyBlock block{pTarget->pAddress, pSource->pAddress, pTarget->iType, pTarget->iCapacity};
@@ -281,7 +281,7 @@ void CGlobalScriptObject::FuncSet() {
     QVSetLastError(QV_ERR_TYPE_MISMATCH);
     QVSetAdditionalErrorInformation(szFormat, iType);
   };
-  _uQ3Value value;
+  qvscript::_uQ3Value value;
   switch (pTarget->iType) {
     case Q3_INT:
     case Q3_BYTE:
@@ -363,8 +363,8 @@ int CGlobalScriptObject::CopyValue(void* pBlock) {
 void CGlobalScriptObject::FuncDefine() {
   if (RejectConstantTarget(nullptr, kPosDefineConstant)) return;
   CVM* pVM = GetVM();
-  const _sDataMember* pTarget = pVM->GetInstructionData();
-  const _sDataMember* pSource = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pTarget = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pSource = pVM->GetInstructionData();
   if (!pTarget || !pSource) return;
   const int iTarget = pTarget->iType;
   const int iSource = pSource->iType;
@@ -386,7 +386,7 @@ void CGlobalScriptObject::FuncDefine() {
   }
   if (iSource == Q3_ARG) {
     // Numbers read leniently here: a text that is no number gives 0.
-    _uQ3Value value;
+    qvscript::_uQ3Value value;
     const int iResult = Q3ParseText(iTarget, szSource, &value);
     switch (iTarget) {
       case Q3_INT:
@@ -429,8 +429,8 @@ void CGlobalScriptObject::FuncDefine() {
 
 void CGlobalScriptObject::FuncAdd() {
   CVM* pVM = GetVM();
-  const _sDataMember* pSource = pVM->GetInstructionData();
-  const _sDataMember* pTarget = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pSource = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pTarget = pVM->GetInstructionData();
   if (!pSource || !pTarget) return;
   void* pTo = pTarget->pAddress;
   const void* pFrom = pSource->pAddress;
@@ -507,20 +507,20 @@ int CGlobalScriptObject::AddValue(void* pBlock) {
 
 void CGlobalScriptObject::FuncPrint() {
   CVM* pVM = GetVM();
-  const _sDataMember* pValue = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pValue = pVM->GetInstructionData();
   if (!pValue) return;
   if (pVM->m_iTimeOffset < 0) {
-    _sDataMember value = *pValue;
+    qvscript::_sDataMember value = *pValue;
     PrintValue(&value);
     return;
   }
   pVM->GetEventManager()->EventOnce(m_ucLayer, static_cast<CClass*>(this), AsEvent(&CGlobalScriptObject::PrintValue),
                                     static_cast<unsigned long>(pVM->m_iTimeOffset),
-                                    NewParamBlock<_sDataMember>(*pValue));
+                                    NewParamBlock<qvscript::_sDataMember>(*pValue));
 }
 
 int CGlobalScriptObject::PrintValue(void* pBlock) {
-  const auto* pValue = static_cast<const _sDataMember*>(pBlock);
+  const auto* pValue = static_cast<const qvscript::_sDataMember*>(pBlock);
   if (pValue->iType == Q3_ARG) {
     QVDemoLog("VM: %s", static_cast<const char*>(pValue->pAddress));
     return 0;
@@ -562,7 +562,7 @@ void CGlobalScriptObject::Fade(bool bOverhauser) {
   CVM* pVM = GetVM();
   const char* szName = bOverhauser ? "FuncOverhauserInterpolate" : "FuncLinearInterpolate";
   const int iStart = std::max(pVM->m_iTimeOffset, 0);
-  const _sDataMember* pTarget = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pTarget = pVM->GetInstructionData();
   if (!pTarget) {
     QVSetLastError(QV_ERR_NULL_POINTER);
     _QVSetErrorPos("GlobalScriptObject", bOverhauser ? kPosOhfadeType : kPosLinfadeType);
@@ -573,9 +573,9 @@ void CGlobalScriptObject::Fade(bool bOverhauser) {
     QVSetAdditionalErrorInformation("Error: %s failed. Argument 1 is of unexpected type '%d'.", szName, pTarget->iType);
     return;
   }
-  const _sDataMember* pFrom = pVM->GetInstructionData();
-  const _sDataMember* pTo = pFrom ? pVM->GetInstructionData() : nullptr;
-  const _sDataMember* pDuration = pTo ? pVM->GetInstructionData() : nullptr;
+  const qvscript::_sDataMember* pFrom = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pTo = pFrom ? pVM->GetInstructionData() : nullptr;
+  const qvscript::_sDataMember* pDuration = pTo ? pVM->GetInstructionData() : nullptr;
   if (!pDuration) {
     QVSetLastError(QV_ERR_NULL_POINTER);
     QVSetAdditionalErrorInformation("Error: %s failed. Missing arguments.", szName);
@@ -670,7 +670,7 @@ int RunNested(CVM* pVM, CHeapScriptObject* pHeap, std::vector<unsigned char> vPr
 
 void CGlobalScriptObject::FuncRun() {
   CVM* pVM = GetVM();
-  const _sDataMember* pArgument = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pArgument = pVM->GetInstructionData();
   if (!pArgument || pArgument->iType != Q3_ARG) return;
   const std::string sArgument = static_cast<const char*>(pArgument->pAddress);
   if (pVM->m_iRunDepth >= kMaxRunDepth) {

@@ -96,7 +96,7 @@ bool CHeapScriptObject::PushCall(int iOffset) {
 
 void CHeapScriptObject::Jump() {
   CVM* pVM = GetVM();
-  const _sWord* pWord = pVM->Next();
+  const qvscript::_sWord* pWord = pVM->Next();
   if (!pWord) return;
   pVM->m_iIP = m_iCodeBase + pWord->s2;
 }

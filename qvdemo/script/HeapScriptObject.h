@@ -45,7 +45,7 @@ class CHeapScriptObject : public CScriptObject {
 
   // What a nested program ("run") replaces and its caller needs back.
   struct _sState {
-    std::vector<_sDataMember> vConstants;
+    std::vector<qvscript::_sDataMember> vConstants;
     int iCodeBase;
     std::vector<_sPendingObject> vPendingObjects;
   };

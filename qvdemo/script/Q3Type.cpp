@@ -10,7 +10,7 @@
 namespace {
 
 // Indexed by type id; entry 0 is unused.
-const _sQ3TypeInfo g_aTypes[] = {
+const qvscript::_sQ3TypeInfo g_aTypes[] = {
     {0, nullptr, 0, 0},      {Q3_INT, "<int>", 4, 4},   {Q3_FLT, "<flt>", 4, 4},
     {Q3_ARG, "<arg>", 0, 0}, {Q3_BOOL, "<bool>", 1, 1}, {Q3_V2, "<v2>", 8, 8},
     {Q3_V3, "<v3>", 12, 12}, {Q3_BYTE, "<byte>", 1, 1}, {Q3_OBJ, "<obj>", 0, 2},
@@ -47,18 +47,18 @@ void FormatVector(const void* pValue, int iCount, const char* szElement, char* s
 
 }  // namespace
 
-const _sQ3TextStyle kQ3ListingStyle = {"%g", "%g", "true", "false"};
-const _sQ3TextStyle kQ3PrintStyle = {"%f", "%f", "TRUE", "FALSE"};
-const _sQ3TextStyle kQ3DefineStyle = {"%.3g", "%02f", "True", "False"};
-const _sQ3TextStyle kQ3ArgumentStyle = {"%g", "%g", "TRUE", "FALSE"};
+const qvscript::_sQ3TextStyle kQ3ListingStyle = {"%g", "%g", "true", "false"};
+const qvscript::_sQ3TextStyle kQ3PrintStyle = {"%f", "%f", "TRUE", "FALSE"};
+const qvscript::_sQ3TextStyle kQ3DefineStyle = {"%.3g", "%02f", "True", "False"};
+const qvscript::_sQ3TextStyle kQ3ArgumentStyle = {"%g", "%g", "TRUE", "FALSE"};
 
-const _sQ3TypeInfo* Q3GetTypeInfo(int iType) {
+const qvscript::_sQ3TypeInfo* Q3GetTypeInfo(int iType) {
   if (iType < Q3_INT || iType > Q3_OBJ) return nullptr;
   return &g_aTypes[iType];
 }
 
 int Q3RecordPayload(int iType, const unsigned char* pPayload, int iAvailable) {
-  const _sQ3TypeInfo* pInfo = Q3GetTypeInfo(iType);
+  const qvscript::_sQ3TypeInfo* pInfo = Q3GetTypeInfo(iType);
   if (!pInfo) return Q3_RECORD_UNKNOWN_TYPE;
   if (iAvailable < 0) return Q3_RECORD_PAST_THE_END;
   if (iType == Q3_ARG) {
@@ -70,7 +70,7 @@ int Q3RecordPayload(int iType, const unsigned char* pPayload, int iAvailable) {
 }
 
 void Q3AppendRecord(std::string* psRecord, int iType, const void* pValue) {
-  const _sQ3TypeInfo* pInfo = Q3GetTypeInfo(iType);
+  const qvscript::_sQ3TypeInfo* pInfo = Q3GetTypeInfo(iType);
   if (!pInfo) return;
   psRecord->push_back(static_cast<char>(iType));
   if (iType == Q3_ARG) {
@@ -81,7 +81,7 @@ void Q3AppendRecord(std::string* psRecord, int iType, const void* pValue) {
   psRecord->append(static_cast<const char*>(pValue), static_cast<size_t>(pInfo->iRecordBytes));
 }
 
-int Q3ParseText(int iType, const char* szText, _uQ3Value* pValue) {
+int Q3ParseText(int iType, const char* szText, qvscript::_uQ3Value* pValue) {
   std::memset(pValue, 0, sizeof(*pValue));
   switch (iType) {
     case Q3_INT:
@@ -101,7 +101,7 @@ int Q3ParseText(int iType, const char* szText, _uQ3Value* pValue) {
   }
 }
 
-bool Q3FormatValue(int iType, const void* pValue, const _sQ3TextStyle& style, char* szText, size_t nSize) {
+bool Q3FormatValue(int iType, const void* pValue, const qvscript::_sQ3TextStyle& style, char* szText, size_t nSize) {
   if (nSize == 0) return false;
   szText[0] = '\0';
   const auto* p = static_cast<const unsigned char*>(pValue);

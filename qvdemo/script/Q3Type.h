@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+namespace qvscript {
+
 // What one value type is.
 struct _sQ3TypeInfo {
   int iType;
@@ -20,8 +22,10 @@ struct _sQ3TypeInfo {
   int iRecordBytes;
 };
 
+}  // namespace qvscript
+
 // The description of a type id, or null for an id that is no value type.
-const _sQ3TypeInfo* Q3GetTypeInfo(int iType);
+const qvscript::_sQ3TypeInfo* Q3GetTypeInfo(int iType);
 
 // ---------------------------------------------------------- constant records
 
@@ -45,6 +49,8 @@ void Q3AppendRecord(std::string* psRecord, int iType, const void* pValue);
 
 // ----------------------------------------------------------------- texts
 
+namespace qvscript {
+
 // A value read from a text: ints and bytes as i, floats as f, bools as uc,
 // vectors as af.
 union _uQ3Value {
@@ -54,13 +60,17 @@ union _uQ3Value {
   float af[3];
 };
 
+}  // namespace qvscript
+
 // Reads szText as a value of iType: ints and bytes in decimal or "0x" hex,
 // floats in decimal, bools as "true" or "false" in any case, vectors as
 // "(<float>,<float>)" or "(<float>,<float>,<float>)". Returns 0 when the text
 // has that shape, 1 when not, 2 when a vector misses only its second comma,
 // -1 for a type that has no text form. The value is filled also on failure
 // with what a lenient reading gives (0 for a number that does not parse).
-int Q3ParseText(int iType, const char* szText, _uQ3Value* pValue);
+int Q3ParseText(int iType, const char* szText, qvscript::_uQ3Value* pValue);
+
+namespace qvscript {
 
 // How values are written as text: each built-in that shows a value keeps the
 // wording it has always had.
@@ -70,12 +80,14 @@ struct _sQ3TextStyle {
   const char* szTrue;
   const char* szFalse;
 };
-extern const _sQ3TextStyle kQ3ListingStyle;   // q3c's program listing
-extern const _sQ3TextStyle kQ3PrintStyle;     // "print"
-extern const _sQ3TextStyle kQ3DefineStyle;    // "define" of a text from a value
-extern const _sQ3TextStyle kQ3ArgumentStyle;  // a value passed where a text is wanted
+
+}  // namespace qvscript
+extern const qvscript::_sQ3TextStyle kQ3ListingStyle;   // q3c's program listing
+extern const qvscript::_sQ3TextStyle kQ3PrintStyle;     // "print"
+extern const qvscript::_sQ3TextStyle kQ3DefineStyle;    // "define" of a text from a value
+extern const qvscript::_sQ3TextStyle kQ3ArgumentStyle;  // a value passed where a text is wanted
 
 // Writes the value at pValue (laid out as in memory or in a record) into
 // szText as the style says. Ints, floats, bools, bytes and vectors only:
 // false, with szText empty, for a text, an object or an unknown type.
-bool Q3FormatValue(int iType, const void* pValue, const _sQ3TextStyle& style, char* szText, size_t nSize);
+bool Q3FormatValue(int iType, const void* pValue, const qvscript::_sQ3TextStyle& style, char* szText, size_t nSize);

@@ -40,7 +40,7 @@ CParamBlockList& ParamBlocks() {
 }  // namespace
 
 const char* Q3TypeToken(int iType) {
-  const _sQ3TypeInfo* pInfo = Q3GetTypeInfo(iType);
+  const qvscript::_sQ3TypeInfo* pInfo = Q3GetTypeInfo(iType);
   return pInfo ? pInfo->szToken : nullptr;
 }
 
@@ -86,10 +86,10 @@ void CScriptObject::RegisterFunction(ScriptHandler handler, const char* szGramma
     return;
   }
 
-  _sScriptFunction function;
+  qvscript::_sScriptFunction function;
   function.iNumber = static_cast<int>(m_vHandlers.size());
   for (size_t i = 1; i < vTokens.size(); ++i) {
-    _sGrammarToken token{};
+    qvscript::_sGrammarToken token{};
     token.bPlaceholder = false;
     token.iType = 0;
     for (int iType = Q3_INT; iType <= Q3_OBJ; ++iType) {
@@ -142,18 +142,18 @@ void CScriptObject::SetDataMemberAddress(int iNumber, void* pAddress) {
     m_vDataMembers[static_cast<size_t>(iNumber)].pAddress = pAddress;
 }
 
-std::vector<_sDataMember> CScriptObject::TakeDataMembers() {
-  std::vector<_sDataMember> v = std::move(m_vDataMembers);
+std::vector<qvscript::_sDataMember> CScriptObject::TakeDataMembers() {
+  std::vector<qvscript::_sDataMember> v = std::move(m_vDataMembers);
   ClearDataMembers();
   return v;
 }
 
-void CScriptObject::SetDataMembers(std::vector<_sDataMember> vMembers) {
+void CScriptObject::SetDataMembers(std::vector<qvscript::_sDataMember> vMembers) {
   ClearDataMembers();
   m_vDataMembers = std::move(vMembers);
 }
 
-const _sScriptFunction* CScriptObject::FindFunction(std::string_view sName) const {
+const qvscript::_sScriptFunction* CScriptObject::FindFunction(std::string_view sName) const {
   auto it = m_mapFunctions.find(Q3Lower(sName));
   return it == m_mapFunctions.end() ? nullptr : &it->second;
 }
@@ -163,7 +163,7 @@ int CScriptObject::FindDataMember(std::string_view sName) const {
   return it == m_mapDataMembers.end() ? -1 : it->second;
 }
 
-const _sDataMember* CScriptObject::GetDataMember(int iNumber) const {
+const qvscript::_sDataMember* CScriptObject::GetDataMember(int iNumber) const {
   if (iNumber < 0 || iNumber >= GetDataMemberCount()) return nullptr;
   return &m_vDataMembers[static_cast<size_t>(iNumber)];
 }

@@ -33,6 +33,8 @@ enum eQ3Type : int {
 // The grammar token of a type id ("<int>"), or null for an unknown id.
 const char* Q3TypeToken(int iType);
 
+namespace qvscript {
+
 // One entry of a grammar after the function name: a literal keyword the
 // script must write, or a placeholder for an argument of a type.
 struct _sGrammarToken {
@@ -52,9 +54,11 @@ struct _sDataMember {
 
 // A script function: its grammar after the name and its handler number.
 struct _sScriptFunction {
-  std::vector<_sGrammarToken> vGrammar;
+  std::vector<qvscript::_sGrammarToken> vGrammar;
   int iNumber;
 };
+
+}  // namespace qvscript
 
 // A handler runs a script function on its object; it reads its arguments
 // from the object's virtual machine. Member functions of a script object
@@ -95,13 +99,13 @@ class CScriptObject : public qvcommon::CClass {
   void RegisterDataMember(void* pAddress, int iType, const char* szName, int iCapacity = 0);
 
   // Lookups by name, case-insensitive; null or -1 when unknown.
-  const _sScriptFunction* FindFunction(std::string_view sName) const;
+  const qvscript::_sScriptFunction* FindFunction(std::string_view sName) const;
   int FindDataMember(std::string_view sName) const;
 
   int GetFunctionCount() const { return static_cast<int>(m_vHandlers.size()); }
   int GetDataMemberCount() const { return static_cast<int>(m_vDataMembers.size()); }
   // The member with this number, or null when out of range.
-  const _sDataMember* GetDataMember(int iNumber) const;
+  const qvscript::_sDataMember* GetDataMember(int iNumber) const;
   // Names by number, for listings; empty for handlers without a grammar.
   const std::string& GetFunctionName(int iNumber) const;
   const std::string& GetDataMemberName(int iNumber) const;
@@ -122,18 +126,18 @@ class CScriptObject : public qvcommon::CClass {
   void ClearDataMembers();
   // A data member without a name (a constant of the heap).
   void AppendDataMember(void* pAddress, int iType, int iCapacity = 0);
-  std::vector<_sDataMember> TakeDataMembers();
+  std::vector<qvscript::_sDataMember> TakeDataMembers();
   // Points an existing member at a new address (no-op when out of range).
   void SetDataMemberAddress(int iNumber, void* pAddress);
-  void SetDataMembers(std::vector<_sDataMember> vMembers);
+  void SetDataMembers(std::vector<qvscript::_sDataMember> vMembers);
 
  private:
   std::vector<ScriptHandler> m_vHandlers;
-  std::vector<_sDataMember> m_vDataMembers;
+  std::vector<qvscript::_sDataMember> m_vDataMembers;
   std::vector<std::string> m_vFunctionNames;
   std::vector<std::string> m_vDataMemberNames;
   // Keys are lower-case; script names compare case-insensitively.
-  std::unordered_map<std::string, _sScriptFunction> m_mapFunctions;
+  std::unordered_map<std::string, qvscript::_sScriptFunction> m_mapFunctions;
   std::unordered_map<std::string, int> m_mapDataMembers;
   CVM* m_pVM = nullptr;
 };

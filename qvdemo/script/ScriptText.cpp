@@ -71,7 +71,7 @@ void FormatFloat3(float f, char* szBuffer, size_t nSize) {
   std::snprintf(szBuffer, nSize, "%.3g", static_cast<double>(f));
 }
 
-bool ReadArgumentNumber(const _sDataMember* pArgument, int* piValue) {
+bool ReadArgumentNumber(const qvscript::_sDataMember* pArgument, int* piValue) {
   if (!pArgument) return false;
   const void* p = pArgument->pAddress;
   switch (pArgument->iType) {
@@ -96,7 +96,7 @@ bool ReadArgumentNumber(const _sDataMember* pArgument, int* piValue) {
   }
 }
 
-bool ReadArgumentFloat(const _sDataMember* pArgument, float* pfValue) {
+bool ReadArgumentFloat(const qvscript::_sDataMember* pArgument, float* pfValue) {
   if (!pArgument) return false;
   if (pArgument->iType == Q3_ARG) {
     *pfValue = std::strtof(static_cast<const char*>(pArgument->pAddress), nullptr);

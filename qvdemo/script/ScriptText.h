@@ -28,5 +28,5 @@ void FormatFloat3(float f, char* szBuffer, size_t nSize);
 // An argument read as a number: texts by their decimal value, numbers as
 // they are. Null gives false quietly (the machine has reported it); vectors
 // and objects fail with error 15.
-bool ReadArgumentNumber(const _sDataMember* pArgument, int* piValue);
-bool ReadArgumentFloat(const _sDataMember* pArgument, float* pfValue);
+bool ReadArgumentNumber(const qvscript::_sDataMember* pArgument, int* piValue);
+bool ReadArgumentFloat(const qvscript::_sDataMember* pArgument, float* pfValue);

@@ -67,7 +67,7 @@ void CVM::SetIllegalPosition() {
   QVSetAdditionalErrorInformation("The instruction pointer was set to an illegal position.");
 }
 
-const _sWord* CVM::Next() {
+const qvscript::_sWord* CVM::Next() {
   if (m_iIP == -1) {
     SetIllegalPosition();
     return nullptr;
@@ -90,15 +90,15 @@ const _sWord* CVM::Next() {
   return &m_Word;
 }
 
-const _sDataMember* CVM::GetInstructionData() {
-  const _sWord* pWord = Next();
+const qvscript::_sDataMember* CVM::GetInstructionData() {
+  const qvscript::_sWord* pWord = Next();
   if (!pWord) {
     QVPrintLastError();
     QVResetLastError();
     return nullptr;
   }
   CScriptObject* pObject = GetObject(pWord->s1);
-  const _sDataMember* pMember = pObject ? pObject->GetDataMember(pWord->s2) : nullptr;
+  const qvscript::_sDataMember* pMember = pObject ? pObject->GetDataMember(pWord->s2) : nullptr;
   if (!pMember) {
     QVSetLastError(QV_ERR_SPECIFIC);
     QVSetAdditionalErrorInformation("Compiler: Out of range exception raised in GetInstructionData! s1:%d s2:%d (%s).",
@@ -142,7 +142,7 @@ int CVM::Run() {
   if (m_iRunDepth == 0) m_llWords = 0;
 
   for (;;) {
-    const _sWord* pWord = Next();
+    const qvscript::_sWord* pWord = Next();
     if (!pWord) {
       m_iIP = iRemembered;
       return FinishRun();

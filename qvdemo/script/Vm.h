@@ -9,12 +9,16 @@
 #include <functional>
 #include <vector>
 
+namespace qvscript {
+
 // One program word: an object number and a second number whose meaning
 // depends on where the word stands.
 struct _sWord {
   unsigned short s1;
   unsigned short s2;
 };
+
+}  // namespace qvscript
 
 // Progress and error callback shared by the machine and the compiler:
 // (word address or null, instruction pointer or source line, error code).
@@ -34,9 +38,9 @@ class CVM {
   // Runs the loaded program to its end; 0, or 1 when it stopped on an error.
   int Run();
   // The next word, or null at the end of the program or on a bad position.
-  const _sWord* Next();
+  const qvscript::_sWord* Next();
   // The data member named by the next word: how handlers read arguments.
-  const _sDataMember* GetInstructionData();
+  const qvscript::_sDataMember* GetInstructionData();
   // The program address of the word at the instruction pointer, or null
   // when the pointer stands on no whole word.
   const unsigned char* GetCurrentWordAddress() const;
@@ -47,7 +51,7 @@ class CVM {
   // The object with this number, or null.
   CScriptObject* GetObject(int iNumber) const;
   int GetObjectCount() const { return static_cast<int>(m_vObjects.size()); }
-  const _sWord& GetCurrentWord() const { return m_Word; }
+  const qvscript::_sWord& GetCurrentWord() const { return m_Word; }
 
   // Stops a run after this many words (0: no limit). The player runs
   // without one; tools that take programs from outside set one.
@@ -60,7 +64,7 @@ class CVM {
   int m_iIP = -4;
   std::vector<unsigned char> m_vProgram;
   int m_iProgramSize = 0;
-  _sWord m_Word{0xFF, 0xFF};
+  qvscript::_sWord m_Word{0xFF, 0xFF};
   bool m_bUsable = true;
   bool m_bLoaded = false;
   Q3Callback m_Callback;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace qvengine {
+
 namespace {
 
 constexpr float kEpsilon = 0.000001f;
@@ -202,3 +204,5 @@ bool DoesRayIntersectTriangle(const D3DXVECTOR3& origin, const D3DXVECTOR3& dire
   *v /= det;
   return true;
 }
+
+}  // namespace qvengine

@@ -6,6 +6,8 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dxmath/d3dx9math.h"
 
+namespace qvengine {
+
 // The plane a x + b y + c z + d = 0, (a, b, c) of length 1.
 struct _sPlane {
   float d, a, b, c;
@@ -72,3 +74,5 @@ void GetEulerAngelsFromMatrix(D3DXMATRIX* matrix, float* x, float* y, float* z);
 // behind or edge-on are missed. u and v are written even on a later miss.
 bool DoesRayIntersectTriangle(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, D3DXVECTOR3& cornerA,
                               D3DXVECTOR3& cornerB, D3DXVECTOR3& cornerC, float* t, float* u, float* v);
+
+}  // namespace qvengine

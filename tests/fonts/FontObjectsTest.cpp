@@ -47,10 +47,10 @@ TEST(FontObject, RegistersItsFunctionsAndMembersInOrder) {
   }
   // Grammars whose keywords the compiler matches.
   std::unique_ptr<CScriptObject> pFont(CreateObjectByName("font"));
-  const _sScriptFunction* pFade = pFont->FindFunction("fadeout");
+  const qvscript::_sScriptFunction* pFade = pFont->FindFunction("fadeout");
   ASSERT_NE(pFade, nullptr);
   std::string strGrammar;
-  for (const _sGrammarToken& t : pFade->vGrammar)
+  for (const qvscript::_sGrammarToken& t : pFade->vGrammar)
     strGrammar += t.bPlaceholder ? " <arg>" : std::string(" ") + t.szKeyword;
   EXPECT_EQ(strGrammar, " from effect <arg> to effect <arg> for <arg> ms");
 }
@@ -129,7 +129,7 @@ TEST_F(FontScript, TimedFillAndPrintDrawRowsWhileThePrintRuns) {
   CFontScriptObject* pFont = Font();
   ASSERT_NE(pFont, nullptr);
   // The "flags" member follows the renderer the load made.
-  const _sDataMember* pFlags = pFont->GetDataMember(pFont->FindDataMember("flags"));
+  const qvscript::_sDataMember* pFlags = pFont->GetDataMember(pFont->FindDataMember("flags"));
   ASSERT_NE(pFlags, nullptr);
   EXPECT_EQ(pFlags->pAddress, pFont->GetRenderer()->GetFlagsAddress());
   EXPECT_STREQ(pFont->GetText()->GetRow(1), "");

@@ -138,7 +138,7 @@ std::string CLister::DescribeArgument(unsigned short s1, unsigned short s2) {
   CScriptObject* pObject = Object(s1);
   if (!pObject) return Format("object %d (not declared) member %d", s1, s2);
   const char* szType = GetScriptTypeName(pObject->m_iTypeId);
-  const _sDataMember* pMember = pObject->GetDataMember(s2);
+  const qvscript::_sDataMember* pMember = pObject->GetDataMember(s2);
   if (!pMember) return Format("object %d (%s) member %d (no such member)", s1, szType ? szType : "?", s2);
   return Format("object %d (%s).%s %s", s1, szType ? szType : "?", pObject->GetDataMemberName(s2).c_str(),
                 TypeName(pMember->iType).c_str());
@@ -176,17 +176,17 @@ int CLister::ListCode(int iOffset, int iCodeBase, int iEntry) {
       iOffset += 4;
       continue;
     }
-    const _sScriptFunction* pFunction = pObject->FindFunction(sName);
+    const qvscript::_sScriptFunction* pFunction = pObject->FindFunction(sName);
     std::string sGrammar = sName;
     if (pFunction)
-      for (const _sGrammarToken& token : pFunction->vGrammar) {
+      for (const qvscript::_sGrammarToken& token : pFunction->vGrammar) {
         sGrammar += ' ';
         sGrammar += token.bPlaceholder ? TypeName(token.iType) : std::string(token.szKeyword);
       }
     Line("  %06d  call object %d (%s) function %d \"%s\"", iOffset, s1, szType ? szType : "?", s2, sGrammar.c_str());
     iOffset += 4;
     if (!pFunction) continue;
-    for (const _sGrammarToken& token : pFunction->vGrammar) {
+    for (const qvscript::_sGrammarToken& token : pFunction->vGrammar) {
       if (!token.bPlaceholder) continue;
       unsigned short a1, a2;
       if (!ReadWord(iOffset, &a1, &a2))

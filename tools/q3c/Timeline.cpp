@@ -164,6 +164,8 @@ bool NextReplayTime(const CEventManager& events, int iStep, long long* pllTime) 
 
 }  // namespace
 
+namespace q3c {
+
 void AttachPlayerGlobals() {
   AttachDataMember("global", &g_bQuit, Q3_BOOL, "_quit");
   AttachDataMember("global", g_szEditFile, Q3_ARG, "editfile", sizeof(g_szEditFile));
@@ -254,3 +256,5 @@ int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bo
   }
   return bFailed ? 1 : 0;
 }
+
+}  // namespace q3c

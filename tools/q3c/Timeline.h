@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace q3c {
+
 struct _sTimelineOptions {
   int iUntil = -1;  // replay until this demo time; -1: the last record plus one step
   int iStep = 1;
@@ -22,3 +24,5 @@ void AttachPlayerGlobals();
 // 0 when compiling and running succeeded, 1 otherwise.
 int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bool bSource,
                 const _sTimelineOptions& options, std::FILE* pOut);
+
+}  // namespace q3c

@@ -84,7 +84,7 @@ int List(const char* szProgram) {
 
 int Timeline(int argc, char** argv) {
   const char* szInput = nullptr;
-  _sTimelineOptions options;
+  q3c::_sTimelineOptions options;
   for (int i = 2; i < argc; ++i) {
     const bool bHasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--until") == 0 && bHasValue && ParseMs(argv[i + 1], &options.iUntil))
@@ -105,13 +105,13 @@ int Timeline(int argc, char** argv) {
   }
   std::vector<unsigned char> vInput;
   if (!ReadFile(szInput, &vInput)) return 1;
-  return RunTimeline(szInput, vInput, !EndsWith(szInput, ".cq3"), options, stdout);
+  return q3c::RunTimeline(szInput, vInput, !EndsWith(szInput, ".cq3"), options, stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  AttachPlayerGlobals();
+  q3c::AttachPlayerGlobals();
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;

@@ -17,7 +17,7 @@ IRenderableScriptObject::IRenderableScriptObject(int iTypeId) : CScriptObject(iT
 }
 
 void IRenderableScriptObject::FuncSetRenderTarget() {
-  const _sDataMember* pArg = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* pArg = GetVM()->GetInstructionData();
   if (!pArg) return;
   // The target is named by the object, or by its id ("rt.id") where the
   // grammar takes any argument.
@@ -75,7 +75,7 @@ IEffectScriptObject::IEffectScriptObject(int iTypeId) : IRenderableScriptObject(
 }
 
 void IEffectScriptObject::FuncSetInput() {
-  const _sDataMember* pArg = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* pArg = GetVM()->GetInstructionData();
   if (!pArg) return;
   auto* pSource = dynamic_cast<IRenderableScriptObject*>(QVArgObject(pArg));
   if (!pSource || !pSource->m_pRenderable) {

@@ -85,10 +85,10 @@ inline void QVTimedApply(CScriptObject* pObject, qvcommon::QVEventFunction fn, i
 }
 
 // An argument's text ("<arg>" given as a word or a name), or null.
-inline const char* QVArgText(const _sDataMember* pArg) {
+inline const char* QVArgText(const qvscript::_sDataMember* pArg) {
   return pArg && pArg->iType == Q3_ARG ? static_cast<const char*>(pArg->pAddress) : nullptr;
 }
 // An argument that names a script object ("<obj>", or "<arg>" given an object), or null.
-inline CScriptObject* QVArgObject(const _sDataMember* pArg) {
+inline CScriptObject* QVArgObject(const qvscript::_sDataMember* pArg) {
   return pArg && pArg->iType == Q3_OBJ ? static_cast<CScriptObject*>(pArg->pAddress) : nullptr;
 }

@@ -25,9 +25,9 @@ CBluromatScriptObject::~CBluromatScriptObject() = default;
 
 void CBluromatScriptObject::FuncSetBlurMode() {
   CVM* vm = GetVM();
-  const _sDataMember* a = vm->GetInstructionData();
-  const _sDataMember* b = vm->GetInstructionData();
-  const _sDataMember* c = vm->GetInstructionData();
+  const qvscript::_sDataMember* a = vm->GetInstructionData();
+  const qvscript::_sDataMember* b = vm->GetInstructionData();
+  const qvscript::_sDataMember* c = vm->GetInstructionData();
   int mode = 0;
   float times = 0.0f, step = 0.0f;
   if (ReadArgumentNumber(a, &mode) && ReadArgumentFloat(b, &times) && ReadArgumentFloat(c, &step))

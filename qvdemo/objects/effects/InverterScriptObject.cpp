@@ -42,11 +42,11 @@ int CInverterScriptObject::RenderEvent(void*) { return m_pInverter->Render(); }
 
 void CInverterScriptObject::FuncNewColors() {
   CVM* vm = GetVM();
-  const _sDataMember* r = vm->GetInstructionData();
-  const _sDataMember* g = vm->GetInstructionData();
-  const _sDataMember* b = vm->GetInstructionData();
+  const qvscript::_sDataMember* r = vm->GetInstructionData();
+  const qvscript::_sDataMember* g = vm->GetInstructionData();
+  const qvscript::_sDataMember* b = vm->GetInstructionData();
   if (!r || !g || !b) return;
-  auto byteOf = [](const _sDataMember* m) {
+  auto byteOf = [](const qvscript::_sDataMember* m) {
     int v = 0;
     if (m->iType == Q3_BYTE) return *static_cast<const BYTE*>(m->pAddress);
     ReadArgumentNumber(m, &v);

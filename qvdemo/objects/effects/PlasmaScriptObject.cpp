@@ -50,7 +50,7 @@ CPlasmaScriptObject::~CPlasmaScriptObject() = default;
 
 void CPlasmaScriptObject::FuncSetTexture() {
   int layer = 0;
-  const _sDataMember* first = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* first = GetVM()->GetInstructionData();
   const char* file = QVArgText(GetVM()->GetInstructionData());
   if (!ReadArgumentNumber(first, &layer) || !file) return;
   try {
@@ -63,8 +63,8 @@ void CPlasmaScriptObject::FuncSetTexture() {
 void CPlasmaScriptObject::ScheduleLayerValue(int (CPlasmaScriptObject::*pfn)(void*)) {
   int layer = 0;
   float value = 0.0f;
-  const _sDataMember* first = GetVM()->GetInstructionData();
-  const _sDataMember* second = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* first = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* second = GetVM()->GetInstructionData();
   if (!ReadArgumentNumber(first, &layer) || !ReadArgumentFloat(second, &value)) return;
   if (QVActsNow(this)) {
     _sLayerValue block{layer, value};
@@ -91,8 +91,8 @@ int CPlasmaScriptObject::ApplyFrequency(void* p) {
 
 void CPlasmaScriptObject::FuncSetFunction() {
   int layer = 0, function = 0;
-  const _sDataMember* first = GetVM()->GetInstructionData();
-  const _sDataMember* second = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* first = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* second = GetVM()->GetInstructionData();
   if (!ReadArgumentNumber(first, &layer) || !ReadArgumentNumber(second, &function)) return;
   if (QVActsNow(this)) {
     m_pPlasma->SetFunction(layer, function);
@@ -109,8 +109,8 @@ int CPlasmaScriptObject::ApplyFunction(void* p) {
 
 void CPlasmaScriptObject::ScheduleChange(int (CPlasmaScriptObject::*pfn)(void*)) {
   int layer = 0, duration = 0;
-  const _sDataMember* first = GetVM()->GetInstructionData();
-  const _sDataMember* second = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* first = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* second = GetVM()->GetInstructionData();
   if (!ReadArgumentNumber(first, &layer) || !ReadArgumentNumber(second, &duration)) return;
   // Only the first layers have target data members to follow.
   if (layer < 0 || layer >= kTargetLayers) {

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 bool FontArgInt(CScriptObject* pObject, int* piValue) {
-  const _sDataMember* pArgument = pObject->GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* pArgument = pObject->GetVM()->GetInstructionData();
   if (pArgument && pArgument->iType == Q3_ARG) {
     *piValue = Q3ParseDecimal(static_cast<const char*>(pArgument->pAddress));
     return true;
@@ -18,7 +18,7 @@ bool FontArgInt(CScriptObject* pObject, int* piValue) {
 }
 
 bool FontArgText(CScriptObject* pObject, std::string& strText) {
-  const _sDataMember* pArgument = pObject->GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* pArgument = pObject->GetVM()->GetInstructionData();
   if (!pArgument || !pArgument->pAddress) {
     if (!qvcommon::QVGetLastError()) qvcommon::QVSetLastError(qvcommon::QV_ERR_NULL_POINTER);
     return false;

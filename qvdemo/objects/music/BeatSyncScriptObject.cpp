@@ -62,8 +62,8 @@ void CBeatSyncScriptObject::FuncSyncMul() { Sync(true, kPosSyncMulType); }
 
 void CBeatSyncScriptObject::Sync(bool bMultiply, int iLine) {
   CVM* pVM = GetVM();
-  const _sDataMember* pTarget = pVM->GetInstructionData();
-  const _sDataMember* pDuration = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pTarget = pVM->GetInstructionData();
+  const qvscript::_sDataMember* pDuration = pVM->GetInstructionData();
   if (!pTarget || !pDuration) return;
   if (pTarget->iType != Q3_FLT && pTarget->iType != Q3_V3) {
     QVSetLastError(QV_ERR_TYPE_MISMATCH);

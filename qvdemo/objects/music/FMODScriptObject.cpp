@@ -94,7 +94,7 @@ void CFMODScriptObject::FuncPlay() {
 }
 
 void CFMODScriptObject::FuncLoad() {
-  const _sDataMember* pArgument = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* pArgument = GetVM()->GetInstructionData();
   if (!pArgument) return;
   if (pArgument->iType != Q3_ARG) {
     QVSetLastError(QV_ERR_TYPE_MISMATCH);

@@ -64,7 +64,7 @@ int CLightScriptObject::ApplyTransform(void* p) {
 }
 
 void CLightScriptObject::FuncSetMultiplier() {
-  const _sDataMember* arg = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (!arg) return;
   ActOrSchedule(static_cast<int (CSceneObjScriptObject::*)(void*)>(&CLightScriptObject::SetMultiplierEvent),
                 NewParamBlock<float>(*static_cast<const float*>(arg->pAddress)));
@@ -77,7 +77,7 @@ int CLightScriptObject::SetMultiplierEvent(void* p) {
 }
 
 void CLightScriptObject::SetColor(int which) {
-  const _sDataMember* arg = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (!arg) return;
   using Event = int (CSceneObjScriptObject::*)(void*);
   static const Event kEvents[3] = {static_cast<Event>(&CLightScriptObject::SetDiffuseEvent),

@@ -116,7 +116,7 @@ void CSceneObjScriptObject::ActOrSchedule(int (CSceneObjScriptObject::*pfn)(void
 // Before any "get" the setters change the members only: there is no object
 // to act on.
 void CSceneObjScriptObject::FuncSetPosition() {
-  const _sDataMember* arg = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (!arg) return;
   const D3DXVECTOR3 v = *static_cast<const D3DXVECTOR3*>(arg->pAddress);
   if (QVActsNow(this)) {
@@ -127,7 +127,7 @@ void CSceneObjScriptObject::FuncSetPosition() {
 }
 
 void CSceneObjScriptObject::FuncSetScale() {
-  const _sDataMember* arg = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (!arg) return;
   const D3DXVECTOR3 v = *static_cast<const D3DXVECTOR3*>(arg->pAddress);
   if (QVActsNow(this)) {
@@ -139,8 +139,8 @@ void CSceneObjScriptObject::FuncSetScale() {
 
 void CSceneObjScriptObject::FuncSetRotation() {
   CVM* vm = GetVM();
-  const _sDataMember* axisArg = vm->GetInstructionData();
-  const _sDataMember* angleArg = vm->GetInstructionData();
+  const qvscript::_sDataMember* axisArg = vm->GetInstructionData();
+  const qvscript::_sDataMember* angleArg = vm->GetInstructionData();
   if (!axisArg || !angleArg) return;
   const D3DXVECTOR3 axis = *static_cast<const D3DXVECTOR3*>(axisArg->pAddress);
   const float angle = *static_cast<const float*>(angleArg->pAddress);
@@ -150,7 +150,7 @@ void CSceneObjScriptObject::FuncSetRotation() {
 }
 
 void CSceneObjScriptObject::FuncChangeTransform() {
-  const _sDataMember* arg = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (!arg) return;
   QVTimedApply(this, QVAsEvent(&CSceneObjScriptObject::ApplyTransform), *static_cast<const int*>(arg->pAddress),
                nullptr);

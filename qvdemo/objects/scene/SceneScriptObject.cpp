@@ -91,7 +91,7 @@ void CSceneScriptObject::FuncNothing() {}
 int* CSceneScriptObject::ReadViewPortBlock(int first, int line) {
   int values[6] = {0, 0, 0, 0, 0, 0};
   for (int i = first; i < 6; ++i) {
-    const _sDataMember* arg = GetVM()->GetInstructionData();
+    const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
     if (!arg || !ReadArgumentNumber(arg, &values[i])) {
       QVSetLastError(QV_ERR_NULL_POINTER);
       _QVSetErrorPos("SceneScriptObject", line);
@@ -136,7 +136,7 @@ void CSceneScriptObject::FuncReplace() {
 }
 
 void CSceneScriptObject::FuncNewFov() {
-  const _sDataMember* arg = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   float value = 0;
   if (arg && arg->iType == Q3_FLT)
     value = *static_cast<const float*>(arg->pAddress);
@@ -153,7 +153,7 @@ void CSceneScriptObject::FuncNewFov() {
 }
 
 void CSceneScriptObject::FuncChangeFov() {
-  const _sDataMember* arg = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (QVActsNow(this)) {
     QVErrorLog("VM:FuncChangeFov failed. No instant execution supported.");
     return;
@@ -172,10 +172,10 @@ void CSceneScriptObject::FuncChangeFov() {
 
 bool CSceneScriptObject::ReadKey(int* time, D3DXVECTOR3* v) {
   CVM* vm = GetVM();
-  const _sDataMember* args[4] = {vm->GetInstructionData(), vm->GetInstructionData(), vm->GetInstructionData(),
-                                 vm->GetInstructionData()};
+  const qvscript::_sDataMember* args[4] = {vm->GetInstructionData(), vm->GetInstructionData(), vm->GetInstructionData(),
+                                           vm->GetInstructionData()};
   // A key with an argument missing is not added.
-  for (const _sDataMember* arg : args)
+  for (const qvscript::_sDataMember* arg : args)
     if (!arg) return false;
   return ReadArgumentNumber(args[0], time) && ReadArgumentFloat(args[1], &v->x) && ReadArgumentFloat(args[2], &v->y) &&
          ReadArgumentFloat(args[3], &v->z);

@@ -44,7 +44,7 @@ int CTargetCamScriptObject::ApplyTransform(void* p) {
 }
 
 void CTargetCamScriptObject::FuncSetTarget() {
-  const _sDataMember* arg = GetVM()->GetInstructionData();
+  const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (!arg) return;
   ActOrSchedule(static_cast<int (CSceneObjScriptObject::*)(void*)>(&CTargetCamScriptObject::SetTargetEvent),
                 NewParamBlock<D3DXVECTOR3>(*static_cast<const D3DXVECTOR3*>(arg->pAddress)));

@@ -27,9 +27,9 @@ CGammaRampScriptObject::CGammaRampScriptObject(int iTypeId) : CScriptObject(iTyp
 
 void CGammaRampScriptObject::FuncSetRampLinear() {
   CVM* vm = GetVM();
-  const _sDataMember* a = vm->GetInstructionData();
-  const _sDataMember* b = vm->GetInstructionData();
-  const _sDataMember* c = vm->GetInstructionData();
+  const qvscript::_sDataMember* a = vm->GetInstructionData();
+  const qvscript::_sDataMember* b = vm->GetInstructionData();
+  const qvscript::_sDataMember* c = vm->GetInstructionData();
   int r = 0, g = 0, bl = 0;
   if (!ReadArgumentNumber(a, &r) || !ReadArgumentNumber(b, &g) || !ReadArgumentNumber(c, &bl)) return;
   if (QVActsNow(this)) {

@@ -22,8 +22,8 @@ void CModulatorScriptObject::FuncAdd() { Schedule(false, m_iAddLine); }
 
 void CModulatorScriptObject::Schedule(bool bMultiply, int iLine) {
   CVM* vm = GetVM();
-  const _sDataMember* target = vm->GetInstructionData();
-  const _sDataMember* length = vm->GetInstructionData();
+  const qvscript::_sDataMember* target = vm->GetInstructionData();
+  const qvscript::_sDataMember* length = vm->GetInstructionData();
   if (!target || !length) return;
   if (target->iType != Q3_INT && target->iType != Q3_FLT) {
     QVSetLastError(QV_ERR_TYPE_MISMATCH);

@@ -27,10 +27,10 @@ void CRenderTargetScriptObject::Create(int width, int height, bool zBuffer, bool
 
 void CRenderTargetScriptObject::FuncCreate() {
   CVM* vm = GetVM();
-  const _sDataMember* w = vm->GetInstructionData();
-  const _sDataMember* h = vm->GetInstructionData();
-  const _sDataMember* z = vm->GetInstructionData();
-  const _sDataMember* t = vm->GetInstructionData();
+  const qvscript::_sDataMember* w = vm->GetInstructionData();
+  const qvscript::_sDataMember* h = vm->GetInstructionData();
+  const qvscript::_sDataMember* z = vm->GetInstructionData();
+  const qvscript::_sDataMember* t = vm->GetInstructionData();
   if (!w || !h || !z || !t) return;
   int width = 0, height = 0;
   if (!ReadArgumentNumber(w, &width) || !ReadArgumentNumber(h, &height)) return;

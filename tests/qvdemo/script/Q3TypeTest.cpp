@@ -27,7 +27,7 @@ class CTypeProbe : public CScriptObject {
       RegisterFunction([](CScriptObject* p) { static_cast<CTypeProbe*>(p)->Keep(); }, szGrammar);
   }
   void Keep() {
-    const _sDataMember* pArgument = GetVM()->GetInstructionData();
+    const qvscript::_sDataMember* pArgument = GetVM()->GetInstructionData();
     ASSERT_NE(pArgument, nullptr);
     iType = pArgument->iType;
     const auto* p = static_cast<const unsigned char*>(pArgument->pAddress);
@@ -135,7 +135,7 @@ TEST(Q3Type, ValuesAreWrittenInEachBuiltInsWording) {
   struct {
     int iType;
     const void* pValue;
-    const _sQ3TextStyle* pStyle;
+    const qvscript::_sQ3TextStyle* pStyle;
     const char* szText;
   } aCases[] = {
       {Q3_FLT, &f, &kQ3ListingStyle, "3.14159"},

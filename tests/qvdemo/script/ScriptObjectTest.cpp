@@ -62,7 +62,7 @@ TEST(ScriptObject, ReRegisteringAMemberKeepsItsNumberWithTheNewAddressAndType) {
 TEST(ScriptObject, GrammarNamesAndPlaceholdersAreCaseInsensitiveKeywordsKeepTheirText) {
   CScriptObject object(1);
   object.RegisterFunction([](CScriptObject*) {}, "SET <ARG> TO\t<Int>\r\n");
-  const _sScriptFunction* pFunction = object.FindFunction("set");
+  const qvscript::_sScriptFunction* pFunction = object.FindFunction("set");
   ASSERT_NE(pFunction, nullptr);
   EXPECT_EQ(pFunction->iNumber, 0);
   ASSERT_EQ(pFunction->vGrammar.size(), 3u);

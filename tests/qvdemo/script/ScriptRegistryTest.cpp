@@ -32,7 +32,7 @@ void AttachOnce() {
     EXPECT_EQ(AttachFunction(
                   "registrywidget",
                   [](CScriptObject* pObject) {
-                    const _sDataMember* pArgument = pObject->GetVM()->GetInstructionData();
+                    const qvscript::_sDataMember* pArgument = pObject->GetVM()->GetInstructionData();
                     ++g_iCalls;
                     g_iPoked += *static_cast<const int*>(pArgument->pAddress);
                   },

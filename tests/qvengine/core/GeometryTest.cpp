@@ -8,6 +8,7 @@
 #include "qvengine/core/qvengine.h"
 #include "tests/qvengine/CoreFixture.h"
 
+using namespace qvengine;
 using namespace qvtest;
 
 namespace {
