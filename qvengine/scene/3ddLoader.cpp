@@ -577,8 +577,7 @@ void C3ddLoader::PrepareModel(CComplexModel& model, bool& failed) {
       failed = true;
       return;
     }
-    // The skin's per-vertex records and the deformation come with skinning;
-    // until then a skinned mesh draws in its pose at time 0.
+    if (skinned) mesh->PrepareSkinAndBones();
   }
   model.m_bPrepared = true;
 }

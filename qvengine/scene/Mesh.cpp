@@ -405,12 +405,16 @@ int CMesh::CalcBoundingBox() {
     const float p[3] = {v.position.x, v.position.y, v.position.z};
     for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
   }
+  StoreBox(lo, hi);
+  return 0;
+}
+
+void CMesh::StoreBox(const float lo[3], const float hi[3]) {
   m_Box.fMinX = lo[0], m_Box.fMaxX = hi[0];
   m_Box.fMinY = lo[1], m_Box.fMaxY = hi[1];
   m_Box.fMinZ = lo[2], m_Box.fMaxZ = hi[2];
   for (int i = 0; i < 8; ++i)
     m_Box.vCorners[i] = D3DXVECTOR3((i & 4) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 1) ? hi[2] : lo[2]);
-  return 0;
 }
 
 void CMesh::PrepareForCulling() {
@@ -468,10 +472,13 @@ void CMesh::DrawPart(int part, int stride) {
 
 int CMesh::Render() {
   if (m_bFollows && m_pFollowed) m_mtrxRender = m_pFollowed->RenderMatrix();
-  // A skinned mesh holds its vertices in world space, in its pose at time 0
-  // until the deformation on its bones is built.
-  if (m_bSkinned) D3DXMatrixIdentity(&m_mtrxRender);
-  if (m_uiRecalcBoundingBox == QV_RECALC_BOUNDINGBOX) CalcBoundingBox();
+  if (m_bSkinned) DeformOnSkeleton();
+  if (m_uiRecalcBoundingBox == QV_RECALC_BOUNDINGBOX) {
+    if (m_bSkinned)
+      CalcBoundingBoxOfBones();
+    else
+      CalcBoundingBox();
+  }
   if (!m_bSkinned) {
     int failed = 0;
     if (m_uiRecalcNormals == QV_RECALC_NORMALS) failed = CalcNormals();

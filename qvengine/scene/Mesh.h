@@ -128,11 +128,20 @@ class CMesh : public CObject {
   bool IsBumpMapped() const { return m_bBumpMapped; }
   bool IsSkinned() const { return m_bSkinned; }
   // Skinning data the loader fills: the file's skin records and the bone
-  // objects they name. The deformation itself is not built yet: a skinned
-  // mesh draws in its pose at time 0.
+  // objects they name.
   std::vector<_sAniVertex>& SkinRecords() { return m_vSkinRecords; }
   std::vector<CObject*>& Bones() { return m_vBones; }
   void SetSkinned(bool skinned) { m_bSkinned = skinned; }
+  const std::vector<std::pair<unsigned, unsigned>>& SeamPairs() const { return m_vSeamPairs; }
+
+  // Skinning. PrepareSkinAndBones runs once, after Prepare4Rendering3DD: the
+  // records then name render vertices and bone-list positions (records the
+  // bones or render vertices cannot carry are dropped). DeformOnSkeleton
+  // moves the render vertices from the rest vertices by the bones' current
+  // matrices; CalcBoundingBoxOfBones boxes the skeleton. Both return 0.
+  void PrepareSkinAndBones();
+  int DeformOnSkeleton();
+  int CalcBoundingBoxOfBones();
   int CullingMode() const { return m_iCullingMode; }
 
  private:
@@ -144,6 +153,12 @@ class CMesh : public CObject {
   void ReleaseBuffers();
   void DrawPart(int part, int stride);
   bool Visible();
+  void SkinBonesToIndices(std::vector<_sAniVertex>& records) const;
+  void SkinVerticesToRenderVertices(std::vector<_sAniVertex>& records) const;
+  static bool NormalizeSkinWeights(_sAniVertex& record);
+  void FindSeamPairs();
+  void PackSkinInfluences();
+  void StoreBox(const float lo[3], const float hi[3]);
 
   std::vector<int> m_vBlendedParts;
   std::vector<std::vector<std::pair<int, unsigned>>> m_vVertexParts;  // (part, index within it) per corner
@@ -179,6 +194,20 @@ class CMesh : public CObject {
   std::vector<_sFace> m_vFaces;
   std::vector<CObject*> m_vBones;
   std::vector<_sAniVertex> m_vSkinRecords;
+  std::vector<std::pair<unsigned, unsigned>> m_vSeamPairs;
+  // The prepared records packed for the per-frame loop: per record its
+  // vertex and its first influence and count in m_vSkinInfluences.
+  struct SkinInfluence {
+    unsigned bone;
+    float weight;
+  };
+  struct PackedSkinRecord {
+    unsigned vertex;
+    unsigned first, count;
+  };
+  std::vector<PackedSkinRecord> m_vPackedSkin;
+  std::vector<SkinInfluence> m_vSkinInfluences;
+  std::vector<D3DXMATRIX> m_vSkinMatrices;
 };
 
 }  // namespace qvengine
