@@ -247,4 +247,61 @@ TEST_F(GltfScene, CameraDrawsTheModelWhereAHandProjectionPutsIt) {
   EXPECT_TRUE(drawn(leftEdge + 3, centre.second));
 }
 
+// CesiumMan walks on its 19 joints: at time 0 (its bind pose) the skin is at
+// rest; a quarter of the way into the stride a vertex has left its rest
+// place by a good part of the figure's height, while no vertex leaves the
+// space the figure can reach, seams stay closed, and time 0 gives the rest
+// pose back. (The farthest is a hand, swinging from in front of the body
+// to behind it: 0.73 of the figure's 1.46.)
+TEST_F(GltfScene, CesiumManDeformsOnItsWalkingSkeleton) {
+  NEED_TEST_MODELS();
+  const std::string file = Convert(Models() / "CesiumMan/CesiumMan.glb");
+  ASSERT_FALSE(file.empty());
+  CScene scene;
+  ASSERT_EQ(scene.GetSceneFrom3dd(file.c_str()), 0);
+  CMesh* skinned = nullptr;
+  for (CComplexModel* m : scene.ComplexModels())
+    for (CMesh* mesh : m->m_vMeshes)
+      if (mesh->IsSkinned()) skinned = mesh;
+  ASSERT_NE(skinned, nullptr);
+  EXPECT_EQ(skinned->Bones().size(), 19u);
+  ASSERT_FALSE(skinned->SkinRecords().empty());
+  const std::vector<VERTEX2TEX>& rest = skinned->RestVertices();
+  D3DXVECTOR3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+  for (const VERTEX2TEX& v : rest) {
+    lo = D3DXVECTOR3(std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z));
+    hi = D3DXVECTOR3(std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z));
+  }
+  const D3DXVECTOR3 extent = hi - lo;
+  const float size = std::max({extent.x, extent.y, extent.z});
+  auto moved = [&](size_t i) {
+    const D3DXVECTOR3 d = skinned->RenderVertices()[i].position - rest[i].position;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  };
+  auto frame = [&](int ms) {
+    qvcore::QVBeginRender(true);
+    scene.Render(ms);
+    qvcore::QVEndRender(false);
+  };
+
+  frame(0);
+  for (size_t i = 0; i < rest.size(); ++i) ASSERT_LT(moved(i), 1e-3f * size) << "vertex " << i << " at 0 ms";
+
+  frame(500);
+  size_t farthest = 0;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const D3DXVECTOR3& p = skinned->RenderVertices()[i].position;
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+    EXPECT_TRUE(p.x > lo.x - size && p.x < hi.x + size && p.y > lo.y - size && p.y < hi.y + size && p.z > lo.z - size &&
+                p.z < hi.z + size)
+        << "vertex " << i;
+    if (moved(i) > moved(farthest)) farthest = i;
+  }
+  EXPECT_GT(moved(farthest), 0.05f * size) << "vertex " << farthest;
+  for (const auto& [first, second] : skinned->SeamPairs())
+    EXPECT_EQ(skinned->RenderVertices()[first].position, skinned->RenderVertices()[second].position);
+  frame(0);
+  EXPECT_LT(moved(farthest), 1e-3f * size);
+}
+
 }  // namespace
