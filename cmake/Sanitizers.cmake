@@ -5,4 +5,8 @@ if(QV_SANITIZE)
       -fno-omit-frame-pointer)
   add_compile_options(${QV_SAN_FLAGS})
   add_link_options(${QV_SAN_FLAGS})
+  # Every executable made after this starts with the runtime options of
+  # SanitizerOptions.cpp.
+  add_library(qv_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/SanitizerOptions.cpp)
+  link_libraries($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:qv_sanitizer_options>)
 endif()
