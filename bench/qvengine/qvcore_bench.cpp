@@ -1,8 +1,9 @@
 // 2,000 small textured quads per frame, each draw preceded by state changes
 // (texture, colour operation, blend factors) made through the engine's state
 // cache, against raw OpenGL doing the same draws in the same run. The cached
-// path should take at most 1.5 times the raw one; the program cache's hit rate
-// over the frame loop is reported beside it.
+// path should take at most 1.4 times the raw one in CPU time; the program
+// cache's hit rate over the frame loop is reported beside it. One raw context
+// and one core serve every run, so that no run pays for making them.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -90,12 +91,30 @@ class CCoreScene {
   IDirect3DVertexBuffer9* m_pQuads = nullptr;
 };
 
+CRawGL* Raw() {
+  static std::unique_ptr<CRawGL> s_raw = [] {
+    QVBenchSteadyDriver();
+    auto p = std::make_unique<CRawGL>();
+    return p->Create(kWidth, kHeight) ? std::move(p) : nullptr;
+  }();
+  return s_raw.get();
+}
+
+CCoreScene* Core() {
+  static std::unique_ptr<CCoreScene> s_scene = [] {
+    QVBenchSteadyDriver();
+    auto p = std::make_unique<CCoreScene>();
+    return p->Create() ? std::move(p) : nullptr;
+  }();
+  return s_scene.get();
+}
+
 void BM_SmallQuads_RawGL(benchmark::State& state) {
-  CRawGL raw;
-  if (!raw.Create(kWidth, kHeight)) {
+  if (!Raw()) {
     state.SkipWithError("no OpenGL");
     return;
   }
+  CRawGL& raw = *Raw();
   raw.DrawSmallQuads(kQuads);  // the first frame compiles the shaders
   raw.Finish();
   for (auto _ : state) {
@@ -106,8 +125,8 @@ void BM_SmallQuads_RawGL(benchmark::State& state) {
 }
 
 void BM_SmallQuads_ThroughCache(benchmark::State& state) {
-  auto scene = std::make_unique<CCoreScene>();
-  if (!scene->Create()) {
+  CCoreScene* scene = Core();
+  if (!scene) {
     state.SkipWithError("no device");
     return;
   }
@@ -125,5 +144,6 @@ void BM_SmallQuads_ThroughCache(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SmallQuads_RawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SmallQuads_ThroughCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time of the whole process is the figure to compare (the CPU column).
+BENCHMARK(BM_SmallQuads_RawGL)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SmallQuads_ThroughCache)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -12,6 +12,8 @@
 
 namespace qvd3d {
 
+unsigned g_uGLCalls = 0;
+
 namespace {
 
 D3DMATRIX Identity() {
@@ -63,8 +65,12 @@ CDevice::CDevice(IDirect3D9* pD3D, HWND hWindow, const D3DPRESENT_PARAMETERS& pa
   SetDefaultStates();
   glGenVertexArrays(1, &m_uVertexArray);
   glBindVertexArray(m_uVertexArray);
-  glGenBuffers(1, &m_uStreamBuffer);
-  glGenBuffers(1, &m_uStreamIndexBuffer);
+  if (m_context.HasModernPath()) {
+    // Every attribute reads the one vertex buffer binding.
+    for (GLuint loc = 0; loc < kAttrTex0 + 8; ++loc) glVertexAttribBinding(loc, 0);
+  }
+  m_vertexStream.Create(m_context.HasModernPath());
+  m_indexStream.Create(m_context.HasModernPath());
   glGenFramebuffers(1, &m_uReadFramebuffer);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   if (m_context.HasClipControl()) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
@@ -83,8 +89,8 @@ CDevice::~CDevice() {
   for (auto& entry : m_framebuffers) glDeleteFramebuffers(1, &entry.second);
   if (m_uReadFramebuffer) glDeleteFramebuffers(1, &m_uReadFramebuffer);
   if (m_uVertexArray) glDeleteVertexArrays(1, &m_uVertexArray);
-  if (m_uStreamBuffer) glDeleteBuffers(1, &m_uStreamBuffer);
-  if (m_uStreamIndexBuffer) glDeleteBuffers(1, &m_uStreamIndexBuffer);
+  m_vertexStream.Release();
+  m_indexStream.Release();
   if (m_uPresentProgram) glDeleteProgram(m_uPresentProgram);
   if (m_uGammaTexture) glDeleteTextures(1, &m_uGammaTexture);
   m_pD3D->Release();
@@ -440,13 +446,14 @@ void CDevice::ApplyViewport() {
   glViewport((GLint)m_viewport.X, (GLint)m_viewport.Y, (GLsizei)m_viewport.Width, (GLsizei)m_viewport.Height);
   glDepthRange(m_viewport.MinZ, m_viewport.MaxZ);
   m_bViewportDirty = false;
-  ++m_uViewportSerial;
+  ++m_serials.uViewport;
 }
 
 // ---- Frame ----
 
 HRESULT CDevice::BeginScene() {
   if (m_bInScene) return D3DERR_INVALIDCALL;
+  MakeCurrent();
   m_bInScene = true;
   return D3D_OK;
 }
@@ -517,6 +524,7 @@ void CDevice::CreatePresentProgram() {
 HRESULT CDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                          const void* pDirtyRegion) {
   (void)pSourceRect, (void)pDestRect, (void)hDestWindowOverride, (void)pDirtyRegion;
+  EndFrameStats();
   if (!m_context.HasWindow()) return D3D_OK;
   MakeCurrent();
   if (!m_uPresentProgram) CreatePresentProgram();
@@ -527,6 +535,7 @@ HRESULT CDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hD
     m_bGammaDirty = false;
   }
   glActiveTexture(GL_TEXTURE0);
+  m_uActiveUnit = 0;
   glBindTexture(GL_TEXTURE_2D, m_pBackBuffer->ColorTexture());
   TextureBindingsChanged();
   int w = 0, h = 0;
@@ -590,6 +599,17 @@ HRESULT CDevice::QVReadPixels(IDirect3DSurface9* pSurface, DWORD* pPixels, BOOL 
     }
   }
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+}
+
+void CDevice::EndFrameStats() {
+  m_lastFrame = m_frame;
+  m_lastFrame.glCalls = g_uGLCalls - m_uGLCallsAtFrame;
+  m_frame = {};
+  m_uGLCallsAtFrame = g_uGLCalls;
+}
+
+void CDevice::QVGetFrameStats(QVFrameStats* pStats) {
+  if (pStats) *pStats = m_lastFrame;
 }
 
 void CDevice::QVGetShaderCacheStats(UINT* pLookups, UINT* pCompilations) {

@@ -9,6 +9,7 @@
 #include "platform/d3d9/FixedFunction.h"
 #include "platform/d3d9/GLContext.h"
 #include "platform/d3d9/Resources.h"
+#include "platform/d3d9/StreamBuffer.h"
 #include "platform/d3d9/VertexShader.h"
 #include "platform/d3d9/d3d9.h"
 
@@ -38,6 +39,10 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   void TextureBindingsChanged();
   // A vertex shader is deleting its programs: the current one may be one.
   void ForgetShaderPrograms();
+  // The context has OpenGL 4.5 (see CGLContext::HasModernPath).
+  bool HasModernPath() const { return m_context.HasModernPath(); }
+  // Vertex or index bytes a resource uploaded, for the frame statistics.
+  void CountBufferBytes(UINT uBytes) { m_frame.bufferBytes += uBytes; }
 
   HRESULT TestCooperativeLevel() override { return D3D_OK; }
   HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override;
@@ -126,6 +131,7 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   HRESULT QVReadPixels(IDirect3DSurface9* pSurface, DWORD* pPixels, BOOL applyGamma) override;
   void QVSetListener(IQVDeviceListener* pListener) override { m_pListener = pListener; }
   void QVGetShaderCacheStats(UINT* pLookups, UINT* pCompilations) override;
+  void QVGetFrameStats(QVFrameStats* pStats) override;
 
  private:
   struct Stream {
@@ -149,7 +155,8 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
     DWORD uBlendFactor, uColorMask;
   };
   // Where the current vertex attributes point, so that unchanged layouts
-  // cost no GL call.
+  // cost no GL call. On the 4.5 path the format (fvf) and the buffer binding
+  // are set apart.
   struct AttribBinding {
     GLuint uBuffer = 0;
     DWORD fvf = 0;
@@ -176,7 +183,18 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   void UploadUniforms(const FFProgram& program);
   void BindTextures(const FFProgram& program);
   void ApplySampler(CTexture* pTexture, DWORD stage);
+  void SelectTextureUnit(UINT uUnit);
   void BindAttributes(GLuint uBuffer, size_t uOffset, UINT uStride);
+  void BindAttributePointers(GLuint uBuffer, size_t uOffset, UINT uStride);
+  void ApplyVertexFormat();
+  void EnableAttributes(UINT uMask);
+  void BindElementBuffer(GLuint uBuffer);
+  // Copies user-memory vertices into the stream buffer and points the
+  // attributes at it; the result is the first vertex to draw.
+  GLint StreamVertices(const void* pVertices, UINT uVertexCount, UINT uStride);
+  void CountDraw() { ++m_frame.draws; }
+  // Present ends a frame: its statistics become the last frame's.
+  void EndFrameStats();
   void ResetVertexState();
   void MarkProgramDirty() { m_bProgramDirty = true; }
   // The shader side: the pixel-stage key of a shader's program, and that
@@ -225,8 +243,8 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   std::map<std::pair<GLuint, GLuint>, GLuint> m_framebuffers;
   GLuint m_uReadFramebuffer = 0;
   GLuint m_uVertexArray = 0;
-  GLuint m_uStreamBuffer = 0;
-  GLuint m_uStreamIndexBuffer = 0;
+  CStreamBuffer m_vertexStream;
+  CStreamBuffer m_indexStream;
   GLuint m_uPresentProgram = 0;
   GLuint m_uGammaTexture = 0;
   bool m_bGammaDirty = true;
@@ -235,23 +253,28 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   bool m_bRasterDirty = true;
   bool m_bProgramDirty = true;
   AttribBinding m_attribs;
+  DWORD m_formatFvf = 0xFFFFFFFF;  // the vertex format set on the 4.5 path
+  UINT m_uEnabledAttribs = 0;      // bit per attribute location
   GLuint m_uBoundElementBuffer = 0xFFFFFFFF;
   GLuint m_boundTextures[kStages] = {};
+  UINT m_uActiveUnit = 0xFFFFFFFF;
   bool m_bHasDepthAttached = false;
   GLRaster m_glRaster;
-  UINT m_uViewportSerial = 1;
 
-  // Fixed-function programs and the values they last received.
+  // Fixed-function programs. Each group of uniform values has a serial
+  // number that grows when a value of the group changes; a program uploads a
+  // group only when the serial differs from the one it last received.
   CProgramCache m_programs;
   const FFProgram* m_pProgram = nullptr;
-  UINT m_uTransformSerial = 1;
-  UINT m_uLightSerial = 1;
-  UINT m_uMaterialSerial = 1;
-  UINT m_uMiscSerial = 1;
-  UINT m_uTexMatrixSerial = 1;
+  FFSerials m_serials;
   bool m_bMatricesStale = true;
   float m_worldView[16];
   float m_normalMatrix[9];
+
+  // This frame's statistics so far, and the last frame's.
+  QVFrameStats m_frame = {};
+  QVFrameStats m_lastFrame = {};
+  unsigned m_uGLCallsAtFrame = 0;
 };
 
 }  // namespace qvd3d

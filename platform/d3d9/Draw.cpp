@@ -165,9 +165,13 @@ HRESULT CDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
       MarkProgramDirty();
       break;
     case D3DRS_TEXTUREFACTOR:
+      ++m_serials.uTextureFactor;
+      break;
     case D3DRS_ALPHAREF:
+      ++m_serials.uAlphaRef;
+      break;
     case D3DRS_AMBIENT:
-      ++m_uMiscSerial;
+      ++m_serials.uAmbient;
       break;
     default:
       m_bRasterDirty = true;
@@ -232,16 +236,22 @@ HRESULT CDevice::SetSoftwareVertexProcessing(BOOL software) {
 
 HRESULT CDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* pMatrix) {
   if (!pMatrix) return D3DERR_INVALIDCALL;
+  // Setting a matrix to what it holds changes no uniform.
+  auto assign = [pMatrix](D3DMATRIX& m) {
+    if (std::memcmp(&m, pMatrix, sizeof m) == 0) return false;
+    m = *pMatrix;
+    return true;
+  };
   if (state == D3DTS_WORLD) {
-    m_world = *pMatrix;
+    if (!assign(m_world)) return D3D_OK;
   } else if (state == D3DTS_VIEW) {
-    m_view = *pMatrix;
-    ++m_uLightSerial;  // lights live in camera space
+    if (!assign(m_view)) return D3D_OK;
+    ++m_serials.uLights;  // lights live in camera space
   } else if (state == D3DTS_PROJECTION) {
-    m_projection = *pMatrix;
+    if (assign(m_projection)) ++m_serials.uProjection;
+    return D3D_OK;
   } else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
-    m_textureMatrices[state - D3DTS_TEXTURE0] = *pMatrix;
-    ++m_uTexMatrixSerial;
+    if (assign(m_textureMatrices[state - D3DTS_TEXTURE0])) ++m_serials.uTexMatrix;
     return D3D_OK;
   } else if ((DWORD)state > 256 && (DWORD)state < 512) {
     return D3D_OK;  // further world matrices: no vertex blending here
@@ -249,7 +259,7 @@ HRESULT CDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* pMat
     return D3DERR_INVALIDCALL;
   }
   m_bMatricesStale = true;
-  ++m_uTransformSerial;
+  ++m_serials.uWorldView;
   return D3D_OK;
 }
 
@@ -275,6 +285,7 @@ HRESULT CDevice::SetViewport(const D3DVIEWPORT9* pViewport) {
   if (v.Width == 0 || v.Height == 0 || (UINT64)v.X + v.Width > d.Width || (UINT64)v.Y + v.Height > d.Height)
     return D3DERR_INVALIDCALL;
   if (!(v.MinZ >= 0.0f && v.MinZ <= 1.0f && v.MaxZ >= 0.0f && v.MaxZ <= 1.0f)) return D3DERR_INVALIDCALL;
+  if (std::memcmp(&m_viewport, &v, sizeof v) == 0) return D3D_OK;
   m_viewport = v;
   m_bViewportDirty = true;
   return D3D_OK;
@@ -288,8 +299,9 @@ HRESULT CDevice::GetViewport(D3DVIEWPORT9* pViewport) {
 
 HRESULT CDevice::SetMaterial(const D3DMATERIAL9* pMaterial) {
   if (!pMaterial) return D3DERR_INVALIDCALL;
+  if (std::memcmp(&m_material, pMaterial, sizeof m_material) == 0) return D3D_OK;
   m_material = *pMaterial;
-  ++m_uMaterialSerial;
+  ++m_serials.uMaterial;
   return D3D_OK;
 }
 
@@ -306,10 +318,12 @@ HRESULT CDevice::SetLight(DWORD index, const D3DLIGHT9* pLight) {
   // A light that needs a direction must have one.
   if (l.Type != D3DLIGHT_POINT && l.Direction.x == 0.0f && l.Direction.y == 0.0f && l.Direction.z == 0.0f)
     return D3DERR_INVALIDCALL;
+  auto it = m_lights.find(index);
+  if (it != m_lights.end() && std::memcmp(&it->second.light, &l, sizeof l) == 0) return D3D_OK;
   Light& entry = m_lights[index];
   if (entry.light.Type != l.Type && entry.bEnabled) MarkProgramDirty();
   entry.light = l;
-  ++m_uLightSerial;
+  ++m_serials.uLights;
   return D3D_OK;
 }
 
@@ -340,7 +354,7 @@ HRESULT CDevice::LightEnable(DWORD index, BOOL enable) {
   }
   it->second.bEnabled = bEnable;
   MarkProgramDirty();
-  ++m_uLightSerial;
+  ++m_serials.uLights;
   return D3D_OK;
 }
 
@@ -458,19 +472,21 @@ void CDevice::ApplyRasterState() {
   if (all || n.bDepthMask != o.bDepthMask) glDepthMask(n.bDepthMask ? GL_TRUE : GL_FALSE);
   if (all || n.eDepthFunc != o.eDepthFunc) glDepthFunc(n.eDepthFunc);
   if (all || n.bStencil != o.bStencil) toggle(GL_STENCIL_TEST, n.bStencil);
-  if (all || std::memcmp(n.aStencil, o.aStencil, sizeof n.aStencil) != 0 || n.uStencilRef != o.uStencilRef ||
-      n.uStencilMask != o.uStencilMask) {
+  if (all || n.aStencil[0][0] != o.aStencil[0][0] || n.aStencil[1][0] != o.aStencil[1][0] ||
+      n.uStencilRef != o.uStencilRef || n.uStencilMask != o.uStencilMask) {
     glStencilFuncSeparate(GL_FRONT, n.aStencil[0][0], (GLint)n.uStencilRef, n.uStencilMask);
     glStencilFuncSeparate(GL_BACK, n.aStencil[1][0], (GLint)n.uStencilRef, n.uStencilMask);
-    glStencilOpSeparate(GL_FRONT, n.aStencil[0][1], n.aStencil[0][2], n.aStencil[0][3]);
-    glStencilOpSeparate(GL_BACK, n.aStencil[1][1], n.aStencil[1][2], n.aStencil[1][3]);
   }
+  for (int face = 0; face < 2; ++face)
+    if (all || std::memcmp(&n.aStencil[face][1], &o.aStencil[face][1], 3 * sizeof(GLenum)) != 0)
+      glStencilOpSeparate(face ? GL_BACK : GL_FRONT, n.aStencil[face][1], n.aStencil[face][2], n.aStencil[face][3]);
   if (all || n.uStencilWriteMask != o.uStencilWriteMask) glStencilMask(n.uStencilWriteMask);
   if (all || n.bBlend != o.bBlend) toggle(GL_BLEND, n.bBlend);
-  if (all || std::memcmp(n.aBlend, o.aBlend, sizeof n.aBlend) != 0) {
+  if (all || n.aBlend[0] != o.aBlend[0] || n.aBlend[1] != o.aBlend[1] || n.aBlend[3] != o.aBlend[3] ||
+      n.aBlend[4] != o.aBlend[4])
     glBlendFuncSeparate(n.aBlend[0], n.aBlend[1], n.aBlend[3], n.aBlend[4]);
+  if (all || n.aBlend[2] != o.aBlend[2] || n.aBlend[5] != o.aBlend[5])
     glBlendEquationSeparate(n.aBlend[2], n.aBlend[5]);
-  }
   if (all || n.uBlendFactor != o.uBlendFactor) {
     float f[4];
     ColorToFloats(n.uBlendFactor, f);
@@ -577,44 +593,83 @@ void CDevice::UpdateSceneMatrices() {
 
 void CDevice::UploadUniforms(const FFProgram& cp) {
   auto& p = const_cast<FFProgram&>(cp);
-  if (p.uViewportSerial != m_uViewportSerial) {
-    p.uViewportSerial = m_uViewportSerial;
-    glUniform4f(p.uViewport, (float)m_viewport.X, (float)m_viewport.Y, (float)m_viewport.Width,
-                (float)m_viewport.Height);
+  FFSerials& sent = p.sent;
+  UINT& bytes = m_frame.uniformBytes;
+  // Each group goes out when it changed since this program last drew, and
+  // only to the uniforms the program has.
+  auto vec4 = [&bytes](GLint location, GLsizei count, const float* pValues) {
+    if (location < 0 || count == 0) return;
+    glUniform4fv(location, count, pValues);
+    bytes += (UINT)count * 16;
+  };
+  auto vec3 = [&bytes](GLint location, GLsizei count, const float* pValues) {
+    if (location < 0 || count == 0) return;
+    glUniform3fv(location, count, pValues);
+    bytes += (UINT)count * 12;
+  };
+  auto mat4 = [&bytes](GLint location, GLsizei count, const float* pValues) {
+    if (location < 0) return;
+    glUniformMatrix4fv(location, count, GL_FALSE, pValues);
+    bytes += (UINT)count * 64;
+  };
+  if (sent.uViewport != m_serials.uViewport) {
+    sent.uViewport = m_serials.uViewport;
+    const float viewport[4] = {(float)m_viewport.X, (float)m_viewport.Y, (float)m_viewport.Width,
+                               (float)m_viewport.Height};
+    vec4(p.uViewport, 1, viewport);
   }
-  if (p.key.pretransformed) {
-    p.uTransformSerial = 0;
-  } else if (p.uTransformSerial != m_uTransformSerial) {
-    p.uTransformSerial = m_uTransformSerial;
-    UpdateSceneMatrices();
-    glUniformMatrix4fv(p.uWorldView, 1, GL_FALSE, m_worldView);
-    glUniformMatrix4fv(p.uProjection, 1, GL_FALSE, &m_projection._11);
-    if (p.uNormalMatrix >= 0) glUniformMatrix3fv(p.uNormalMatrix, 1, GL_FALSE, m_normalMatrix);
+  if (!p.key.pretransformed) {
+    if (sent.uWorldView != m_serials.uWorldView) {
+      sent.uWorldView = m_serials.uWorldView;
+      UpdateSceneMatrices();
+      mat4(p.uWorldView, 1, m_worldView);
+      if (p.uNormalMatrix >= 0) {
+        glUniformMatrix3fv(p.uNormalMatrix, 1, GL_FALSE, m_normalMatrix);
+        bytes += 36;
+      }
+    }
+    if (sent.uProjection != m_serials.uProjection) {
+      sent.uProjection = m_serials.uProjection;
+      mat4(p.uProjection, 1, &m_projection._11);
+    }
   }
-  if (p.uTexMatrix >= 0 && p.uTexMatrixSerial != m_uTexMatrixSerial) {
-    p.uTexMatrixSerial = m_uTexMatrixSerial;
-    glUniformMatrix4fv(p.uTexMatrix, kStages, GL_FALSE, &m_textureMatrices[0]._11);
+  if (p.uTexMatrix >= 0 && sent.uTexMatrix != m_serials.uTexMatrix) {
+    sent.uTexMatrix = m_serials.uTexMatrix;
+    mat4(p.uTexMatrix, kStages, &m_textureMatrices[0]._11);
   }
-  if (p.uMiscSerial != m_uMiscSerial) {
-    p.uMiscSerial = m_uMiscSerial;
+  if (sent.uTextureFactor != m_serials.uTextureFactor) {
+    sent.uTextureFactor = m_serials.uTextureFactor;
     float f[4];
     ColorToFloats(m_renderStates[D3DRS_TEXTUREFACTOR], f);
-    glUniform4fv(p.uTextureFactor, 1, f);
-    glUniform1f(p.uAlphaRef, (float)(m_renderStates[D3DRS_ALPHAREF] & 0xFF));
-    ColorToFloats(m_renderStates[D3DRS_AMBIENT], f);
-    if (p.uGlobalAmbient >= 0) glUniform4fv(p.uGlobalAmbient, 1, f);
+    vec4(p.uTextureFactor, 1, f);
+  }
+  if (sent.uAlphaRef != m_serials.uAlphaRef) {
+    sent.uAlphaRef = m_serials.uAlphaRef;
+    if (p.uAlphaRef >= 0) {
+      glUniform1f(p.uAlphaRef, (float)(m_renderStates[D3DRS_ALPHAREF] & 0xFF));
+      bytes += 4;
+    }
   }
   if (!p.key.lighting) return;
-  if (p.uMaterialSerial != m_uMaterialSerial) {
-    p.uMaterialSerial = m_uMaterialSerial;
-    glUniform4fv(p.uMatDiffuse, 1, &m_material.Diffuse.r);
-    glUniform4fv(p.uMatAmbient, 1, &m_material.Ambient.r);
-    glUniform4fv(p.uMatSpecular, 1, &m_material.Specular.r);
-    glUniform4fv(p.uMatEmissive, 1, &m_material.Emissive.r);
-    glUniform1f(p.uMatPower, m_material.Power);
+  if (sent.uAmbient != m_serials.uAmbient) {
+    sent.uAmbient = m_serials.uAmbient;
+    float f[4];
+    ColorToFloats(m_renderStates[D3DRS_AMBIENT], f);
+    vec4(p.uGlobalAmbient, 1, f);
   }
-  if (p.uLightSerial != m_uLightSerial && p.key.lightCount > 0) {
-    p.uLightSerial = m_uLightSerial;
+  if (sent.uMaterial != m_serials.uMaterial) {
+    sent.uMaterial = m_serials.uMaterial;
+    vec4(p.uMatDiffuse, 1, &m_material.Diffuse.r);
+    vec4(p.uMatAmbient, 1, &m_material.Ambient.r);
+    vec4(p.uMatSpecular, 1, &m_material.Specular.r);
+    vec4(p.uMatEmissive, 1, &m_material.Emissive.r);
+    if (p.uMatPower >= 0) {
+      glUniform1f(p.uMatPower, m_material.Power);
+      bytes += 4;
+    }
+  }
+  if (sent.uLights != m_serials.uLights && p.key.lightCount > 0) {
+    sent.uLights = m_serials.uLights;
     float diffuse[32], specular[32], ambient[32], attenuation[32], position[24], direction[24], spot[24];
     UINT i = 0;
     for (const auto& entry : m_lights) {
@@ -634,14 +689,14 @@ void CDevice::UploadUniforms(const FFProgram& cp) {
       spot[i * 3] = std::cos(l.Theta * 0.5f), spot[i * 3 + 1] = std::cos(l.Phi * 0.5f), spot[i * 3 + 2] = l.Falloff;
       ++i;
     }
-    GLsizei n = (GLsizei)i;
-    glUniform4fv(p.uLightDiffuse, n, diffuse);
-    if (p.uLightSpecular >= 0) glUniform4fv(p.uLightSpecular, n, specular);
-    glUniform4fv(p.uLightAmbient, n, ambient);
-    if (p.uLightAttenuation >= 0) glUniform4fv(p.uLightAttenuation, n, attenuation);
-    if (p.uLightPosition >= 0) glUniform3fv(p.uLightPosition, n, position);
-    if (p.uLightDirection >= 0) glUniform3fv(p.uLightDirection, n, direction);
-    if (p.uLightSpot >= 0) glUniform3fv(p.uLightSpot, n, spot);
+    auto n = (GLsizei)i;
+    vec4(p.uLightDiffuse, n, diffuse);
+    vec4(p.uLightSpecular, n, specular);
+    vec4(p.uLightAmbient, n, ambient);
+    vec4(p.uLightAttenuation, n, attenuation);
+    vec3(p.uLightPosition, n, position);
+    vec3(p.uLightDirection, n, direction);
+    vec3(p.uLightSpot, n, spot);
   }
 }
 
@@ -651,48 +706,67 @@ void CDevice::ApplySampler(CTexture* pTexture, DWORD stage) {
                    ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER], ss[D3DSAMP_MAXMIPLEVEL]};
   DWORD* have = pTexture->m_appliedSampler;
   if (std::memcmp(want, have, sizeof want) == 0) return;
-  if (want[0] != have[0]) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)AddressMode(want[0]));
-  if (want[1] != have[1]) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)AddressMode(want[1]));
-  if (want[2] != have[2])
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, want[2] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
+  // 4.5 sets the texture's parameters by name; 3.3 through the unit it is
+  // bound to.
+  bool bByName = HasModernPath();
+  if (!bByName) SelectTextureUnit(stage);
+  GLuint uTexture = pTexture->GLTexture();
+  auto param = [bByName, uTexture](GLenum name, GLint value) {
+    if (bByName)
+      glTextureParameteri(uTexture, name, value);
+    else
+      glTexParameteri(GL_TEXTURE_2D, name, value);
+  };
+  if (want[0] != have[0]) param(GL_TEXTURE_WRAP_S, (GLint)AddressMode(want[0]));
+  if (want[1] != have[1]) param(GL_TEXTURE_WRAP_T, (GLint)AddressMode(want[1]));
+  if (want[2] != have[2]) param(GL_TEXTURE_MAG_FILTER, want[2] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
   if (want[3] != have[3] || want[4] != have[4]) {
     bool bLinear = want[3] != D3DTEXF_POINT && want[3] != D3DTEXF_NONE;
     GLint filter = bLinear ? GL_LINEAR : GL_NEAREST;
     if (want[4] == D3DTEXF_POINT) filter = bLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     if (want[4] >= D3DTEXF_LINEAR) filter = bLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    param(GL_TEXTURE_MIN_FILTER, filter);
   }
-  if (want[5] != have[5]) {
-    GLint base = (GLint)std::min<DWORD>(want[5], pTexture->GetLevelCount() - 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, base);
-  }
+  if (want[5] != have[5]) param(GL_TEXTURE_BASE_LEVEL, (GLint)std::min<DWORD>(want[5], pTexture->GetLevelCount() - 1));
   std::memcpy(have, want, sizeof want);
+}
+
+void CDevice::SelectTextureUnit(UINT uUnit) {
+  if (m_uActiveUnit == uUnit) return;
+  glActiveTexture(GL_TEXTURE0 + uUnit);
+  m_uActiveUnit = uUnit;
 }
 
 void CDevice::BindTextures(const FFProgram& program) {
   for (UINT s = 0; s < program.key.stageCount; ++s) {
     if (!program.key.stages[s].sampled) continue;
     auto* pTexture = static_cast<CTexture*>(m_pTextures[s]);
-    glActiveTexture(GL_TEXTURE0 + s);
-    if (m_boundTextures[s] != pTexture->GLTexture()) {
-      glBindTexture(GL_TEXTURE_2D, pTexture->GLTexture());
-      m_boundTextures[s] = pTexture->GLTexture();
+    GLuint uTexture = pTexture->GLTexture();
+    if (m_boundTextures[s] != uTexture) {
+      if (HasModernPath()) {
+        glBindTextureUnit(s, uTexture);
+      } else {
+        SelectTextureUnit(s);
+        glBindTexture(GL_TEXTURE_2D, uTexture);
+      }
+      m_boundTextures[s] = uTexture;
     }
     ApplySampler(pTexture, s);
   }
 }
 
-void CDevice::BindAttributes(GLuint uBuffer, size_t uOffset, UINT uStride) {
-  DWORD fvf = m_fvf;
-  if (m_attribs.uBuffer == uBuffer && m_attribs.fvf == fvf && m_attribs.uStride == uStride &&
-      m_attribs.uOffset == uOffset)
-    return;
-  m_attribs = {uBuffer, fvf, uStride, uOffset};
-  glBindBuffer(GL_ARRAY_BUFFER, uBuffer);
-  size_t off = uOffset;
-  auto attrib = [&](GLuint loc, GLint size, GLenum type, bool bNormalized, size_t bytes) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, size, type, bNormalized ? GL_TRUE : GL_FALSE, (GLsizei)uStride, (const void*)off);
+namespace {
+
+// The vertex attributes of a vertex format, in the order of its bytes:
+// each(location, size, type, normalized, byte offset). Returns the mask of
+// the locations used.
+template <class Each>
+UINT ForEachAttribute(DWORD fvf, Each each) {
+  UINT uMask = 0;
+  GLuint off = 0;
+  auto attrib = [&](GLuint loc, GLint size, GLenum type, bool bNormalized, GLuint bytes) {
+    each(loc, size, type, bNormalized, off);
+    uMask |= 1u << loc;
     off += bytes;
   };
   DWORD pos = fvf & D3DFVF_POSITION_MASK;
@@ -701,31 +775,83 @@ void CDevice::BindAttributes(GLuint uBuffer, size_t uOffset, UINT uStride) {
   } else if (pos != 0) {
     attrib(kAttrPosition, 3, GL_FLOAT, false, 12);
     if (pos >= D3DFVF_XYZB1 && pos <= D3DFVF_XYZB5) off += ((pos - D3DFVF_XYZ) / 2) * 4;  // blend weights
-  } else {
-    glDisableVertexAttribArray(kAttrPosition);
   }
-  if (fvf & D3DFVF_NORMAL)
-    attrib(kAttrNormal, 3, GL_FLOAT, false, 12);
-  else
-    glDisableVertexAttribArray(kAttrNormal);
+  if (fvf & D3DFVF_NORMAL) attrib(kAttrNormal, 3, GL_FLOAT, false, 12);
   if (fvf & D3DFVF_PSIZE) off += 4;
-  if (fvf & D3DFVF_DIFFUSE)
-    attrib(kAttrDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, true, 4);
-  else
-    glDisableVertexAttribArray(kAttrDiffuse);
-  if (fvf & D3DFVF_SPECULAR)
-    attrib(kAttrSpecular, GL_BGRA, GL_UNSIGNED_BYTE, true, 4);
-  else
-    glDisableVertexAttribArray(kAttrSpecular);
+  if (fvf & D3DFVF_DIFFUSE) attrib(kAttrDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, true, 4);
+  if (fvf & D3DFVF_SPECULAR) attrib(kAttrSpecular, GL_BGRA, GL_UNSIGNED_BYTE, true, 4);
   UINT uTex = std::min<UINT>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
-  for (UINT i = 0; i < 8; ++i) {
-    if (i < uTex) {
-      UINT n = TexCoordSize(fvf, i);
-      attrib(kAttrTex0 + i, (GLint)n, GL_FLOAT, false, n * 4);
-    } else {
-      glDisableVertexAttribArray(kAttrTex0 + i);
-    }
+  for (UINT i = 0; i < uTex; ++i) {
+    UINT n = TexCoordSize(fvf, i);
+    attrib(kAttrTex0 + i, (GLint)n, GL_FLOAT, false, n * 4);
   }
+  return uMask;
+}
+
+}  // namespace
+
+void CDevice::EnableAttributes(UINT uMask) {
+  UINT uChanged = uMask ^ m_uEnabledAttribs;
+  for (GLuint loc = 0; uChanged; ++loc, uChanged >>= 1) {
+    if (!(uChanged & 1)) continue;
+    if (uMask & (1u << loc))
+      glEnableVertexAttribArray(loc);
+    else
+      glDisableVertexAttribArray(loc);
+  }
+  m_uEnabledAttribs = uMask;
+}
+
+void CDevice::ApplyVertexFormat() {
+  if (m_formatFvf == m_fvf) return;
+  m_formatFvf = m_fvf;
+  UINT uMask = ForEachAttribute(m_fvf, [](GLuint loc, GLint size, GLenum type, bool bNormalized, GLuint off) {
+    glVertexAttribFormat(loc, size, type, bNormalized ? GL_TRUE : GL_FALSE, off);
+  });
+  EnableAttributes(uMask);
+}
+
+void CDevice::BindAttributes(GLuint uBuffer, size_t uOffset, UINT uStride) {
+  if (!HasModernPath()) {
+    BindAttributePointers(uBuffer, uOffset, uStride);
+    return;
+  }
+  // 4.5: the format follows the vertex format, the buffer is one binding.
+  ApplyVertexFormat();
+  if (m_attribs.uBuffer == uBuffer && m_attribs.uStride == uStride && m_attribs.uOffset == uOffset) return;
+  m_attribs = {uBuffer, 0, uStride, uOffset};
+  glBindVertexBuffer(0, uBuffer, (GLintptr)uOffset, (GLsizei)uStride);
+}
+
+void CDevice::BindAttributePointers(GLuint uBuffer, size_t uOffset, UINT uStride) {
+  DWORD fvf = m_fvf;
+  if (m_attribs.uBuffer == uBuffer && m_attribs.fvf == fvf && m_attribs.uStride == uStride &&
+      m_attribs.uOffset == uOffset)
+    return;
+  m_attribs = {uBuffer, fvf, uStride, uOffset};
+  glBindBuffer(GL_ARRAY_BUFFER, uBuffer);
+  UINT uMask = ForEachAttribute(fvf, [&](GLuint loc, GLint size, GLenum type, bool bNormalized, GLuint off) {
+    glVertexAttribPointer(loc, size, type, bNormalized ? GL_TRUE : GL_FALSE, (GLsizei)uStride,
+                          (const void*)(uOffset + off));
+  });
+  EnableAttributes(uMask);
+}
+
+void CDevice::BindElementBuffer(GLuint uBuffer) {
+  if (m_uBoundElementBuffer == uBuffer) return;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uBuffer);
+  m_uBoundElementBuffer = uBuffer;
+}
+
+GLint CDevice::StreamVertices(const void* pVertices, UINT uVertexCount, UINT uStride) {
+  // The attributes keep pointing at the buffer's start: a write at a
+  // multiple of the stride is reached by the first vertex alone, so that
+  // consecutive draws from memory change no binding.
+  size_t uBytes = (size_t)(uVertexCount - 1) * uStride + VertexSize();
+  size_t uOffset = m_vertexStream.Write(pVertices, uBytes, uStride);
+  m_frame.bufferBytes += (UINT)uBytes;
+  BindAttributes(m_vertexStream.Buffer(), 0, uStride);
+  return (GLint)(uOffset / uStride);
 }
 
 void CDevice::ResetVertexState() { m_attribs = AttribBinding(); }
@@ -773,7 +899,10 @@ HRESULT CDevice::PrepareDraw(D3DPRIMITIVETYPE type, UINT uPrimitives, GLenum* pM
   if (uPrimitives == 0 || uPrimitives > 0xFFFFFF) return D3DERR_INVALIDCALL;
   if ((m_fvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
   if (m_pListener) m_pListener->OnDraw(type, uPrimitives);
-  MakeCurrent();
+  if (m_bInScene)
+    m_context.MakeCurrentInScene();
+  else
+    MakeCurrent();
   DWORD rs = m_renderStates[D3DRS_ZENABLE] || m_renderStates[D3DRS_STENCILENABLE];
   BindTarget(rs != 0);
   ApplyViewport();
@@ -796,6 +925,7 @@ HRESULT CDevice::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex,
   if (end > s.pBuffer->Store().Length()) return D3DERR_INVALIDCALL;
   BindAttributes(s.pBuffer->Store().GLBuffer(), s.uOffset, s.uStride);
   glDrawArrays(mode, (GLint)startVertex, count);
+  CountDraw();
   return D3D_OK;
 }
 
@@ -809,25 +939,30 @@ HRESULT CDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVe
   if (FAILED(hr)) return hr;
   UINT uIndexSize = m_pIndices->Format() == D3DFMT_INDEX32 ? 4 : 2;
   if ((UINT64)(startIndex + (UINT64)count) * uIndexSize > m_pIndices->Store().Length()) return D3DERR_INVALIDCALL;
-  // Every index must reach into the buffer: GL does not check.
-  const BYTE* pIdx = m_pIndices->Store().Bytes() + (size_t)startIndex * uIndexSize;
-  UINT uMax = 0;
-  for (GLsizei i = 0; i < count; ++i) {
-    UINT v = uIndexSize == 2 ? ((const WORD*)pIdx)[i] : ((const DWORD*)pIdx)[i];
-    uMax = std::max(uMax, v);
-  }
+  // Every index must reach into the buffer: GL does not check. The buffer's
+  // index bound settles most draws without a look at their indices.
   (void)minVertexIndex, (void)numVertices;
-  INT64 last = (INT64)baseVertexIndex + uMax;
-  if (last < 0 || (UINT64)s.uOffset + (UINT64)last * s.uStride + VertexSize() > s.pBuffer->Store().Length())
-    return D3DERR_INVALIDCALL;
-  BindAttributes(s.pBuffer->Store().GLBuffer(), s.uOffset, s.uStride);
-  GLuint ib = m_pIndices->Store().GLBuffer();
-  if (m_uBoundElementBuffer != ib) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
-    m_uBoundElementBuffer = ib;
+  // A negative base vertex must not take the smallest index before the
+  // buffer's start either.
+  auto fits = [&](UINT uMin, UINT uMax) {
+    INT64 first = (INT64)baseVertexIndex + uMin, last = (INT64)baseVertexIndex + uMax;
+    return first >= 0 && (UINT64)s.uOffset + (UINT64)last * s.uStride + VertexSize() <= s.pBuffer->Store().Length();
+  };
+  if (baseVertexIndex < 0 || !fits(0, m_pIndices->IndexBound())) {
+    const BYTE* pIdx = m_pIndices->Store().Bytes() + (size_t)startIndex * uIndexSize;
+    UINT uMin = 0xFFFFFFFF, uMax = 0;
+    for (GLsizei i = 0; i < count; ++i) {
+      UINT v = uIndexSize == 2 ? ((const WORD*)pIdx)[i] : ((const DWORD*)pIdx)[i];
+      uMin = std::min(uMin, v);
+      uMax = std::max(uMax, v);
+    }
+    if (!fits(uMin, uMax)) return D3DERR_INVALIDCALL;
   }
+  BindAttributes(s.pBuffer->Store().GLBuffer(), s.uOffset, s.uStride);
+  BindElementBuffer(m_pIndices->Store().GLBuffer());
   glDrawElementsBaseVertex(mode, count, uIndexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                            (const void*)((size_t)startIndex * uIndexSize), baseVertexIndex);
+  CountDraw();
   return D3D_OK;
 }
 
@@ -838,12 +973,9 @@ HRESULT CDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveC
   GLsizei count;
   HRESULT hr = PrepareDraw(primitiveType, primitiveCount, &mode, &count);
   if (FAILED(hr)) return hr;
-  glBindBuffer(GL_ARRAY_BUFFER, m_uStreamBuffer);
-  glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(count - 1) * vertexStreamZeroStride + VertexSize(), pVertexStreamZeroData,
-               GL_STREAM_DRAW);
-  m_attribs = AttribBinding();
-  BindAttributes(m_uStreamBuffer, 0, vertexStreamZeroStride);
-  glDrawArrays(mode, 0, count);
+  GLint first = StreamVertices(pVertexStreamZeroData, (UINT)count, vertexStreamZeroStride);
+  glDrawArrays(mode, first, count);
+  CountDraw();
   m_streams[0] = Stream();
   return D3D_OK;
 }
@@ -864,15 +996,14 @@ HRESULT CDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT min
     UINT v = uIndexSize == 2 ? ((const WORD*)pIndexData)[i] : ((const DWORD*)pIndexData)[i];
     if (v >= uEnd) return D3DERR_INVALIDCALL;
   }
-  glBindBuffer(GL_ARRAY_BUFFER, m_uStreamBuffer);
-  glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(uEnd - 1) * vertexStreamZeroStride + VertexSize(), pVertexStreamZeroData,
-               GL_STREAM_DRAW);
-  m_attribs = AttribBinding();
-  BindAttributes(m_uStreamBuffer, 0, vertexStreamZeroStride);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uStreamIndexBuffer);
-  m_uBoundElementBuffer = m_uStreamIndexBuffer;
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)count * uIndexSize, pIndexData, GL_STREAM_DRAW);
-  glDrawElements(mode, count, uIndexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+  GLint base = StreamVertices(pVertexStreamZeroData, uEnd, vertexStreamZeroStride);
+  size_t uIndexBytes = (size_t)count * uIndexSize;
+  size_t uIndexOffset = m_indexStream.Write(pIndexData, uIndexBytes, uIndexSize);
+  m_frame.bufferBytes += (UINT)uIndexBytes;
+  BindElementBuffer(m_indexStream.Buffer());
+  glDrawElementsBaseVertex(mode, count, uIndexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                           (const void*)uIndexOffset, base);
+  CountDraw();
   m_streams[0] = Stream();
   m_pIndices = nullptr;
   return D3D_OK;

@@ -9,10 +9,19 @@
 namespace qvd3d {
 
 size_t FFKeyHash::operator()(const FFKey& key) const {
+  // Eight bytes at a time: the key is looked up whenever a state that selects
+  // the program changed, often before every draw.
   const auto* p = reinterpret_cast<const unsigned char*>(&key);
-  size_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < sizeof key; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
+  uint64_t h = 1469598103934665603ull;
+  size_t i = 0;
+  for (; i + 8 <= sizeof key; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    h = (h ^ word) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  for (; i < sizeof key; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return (size_t)h;
 }
 
 bool FFKeyEqual::operator()(const FFKey& a, const FFKey& b) const { return std::memcmp(&a, &b, sizeof a) == 0; }

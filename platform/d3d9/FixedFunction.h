@@ -49,8 +49,14 @@ struct FFKeyEqual {
   bool operator()(const FFKey& a, const FFKey& b) const;
 };
 
+// Serial numbers of the device's groups of uniform values (see CDevice).
+struct FFSerials {
+  UINT uWorldView = 1, uProjection = 1, uTexMatrix = 1, uViewport = 1;
+  UINT uTextureFactor = 1, uAlphaRef = 1, uAmbient = 1, uMaterial = 1, uLights = 1;
+};
+
 // A linked program with its uniform locations and the serial numbers of the
-// values it last received.
+// values it last received (0: none yet).
 struct FFProgram {
   GLuint uProgram = 0;
   FFKey key;
@@ -60,8 +66,7 @@ struct FFProgram {
   GLint uLightAttenuation = -1, uLightSpot = -1;
   GLint uMatDiffuse = -1, uMatAmbient = -1, uMatSpecular = -1, uMatEmissive = -1, uMatPower = -1;
   GLint uGlobalAmbient = -1, uTextureFactor = -1, uAlphaRef = -1;
-  UINT uTransformSerial = 0, uLightSerial = 0, uMaterialSerial = 0, uMiscSerial = 0, uTexMatrixSerial = 0;
-  UINT uViewportSerial = 0;
+  FFSerials sent = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 // Programs by key. Lookups and compilations are counted for the cache's hit

@@ -5,6 +5,7 @@
 #include "platform/window/WindowGL.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace qvd3d {
@@ -13,9 +14,6 @@ namespace {
 
 EGLDisplay g_display = EGL_NO_DISPLAY;
 EGLConfig g_config = nullptr;
-// The context current on this thread, so that repeated MakeCurrent calls of
-// one device cost nothing.
-thread_local const CGLContext* t_pCurrent = nullptr;
 
 bool OpenDisplay() {
   if (g_display != EGL_NO_DISPLAY) return true;
@@ -45,6 +43,13 @@ bool OpenDisplay() {
   return true;
 }
 
+// QV_D3D9_GL=3.3 keeps the device to its OpenGL 3.3 path (tests run the
+// pixel tests on both paths with it).
+bool Only33() {
+  const char* pValue = std::getenv("QV_D3D9_GL");
+  return pValue && std::strcmp(pValue, "3.3") == 0;
+}
+
 bool HasExtension(const char* pName) {
   GLint count = 0;
   glGetIntegerv(GL_NUM_EXTENSIONS, &count);
@@ -56,6 +61,9 @@ bool HasExtension(const char* pName) {
 }
 
 }  // namespace
+
+// So that repeated MakeCurrent calls of one device cost nothing.
+thread_local const CGLContext* CGLContext::t_pCurrent = nullptr;
 
 CGLContext::~CGLContext() {
   if (t_pCurrent == this) t_pCurrent = nullptr;
@@ -76,6 +84,7 @@ bool CGLContext::Create(HWND hWindow) {
     // 4.5 core where the driver has it, else the 3.3 core the device needs.
     const EGLint versions[][2] = {{4, 5}, {3, 3}};
     for (const auto& v : versions) {
+      if (v[0] > 3 && Only33()) continue;
       const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION,
                                 v[0],
                                 EGL_CONTEXT_MINOR_VERSION,
@@ -97,7 +106,9 @@ bool CGLContext::Create(HWND hWindow) {
     std::fprintf(stderr, "d3d9: OpenGL %d.%d is below the 3.3 the device needs\n", major, minor);
     return false;
   }
-  m_bClipControl = major * 10 + minor >= 45 || HasExtension("GL_ARB_clip_control");
+  int version = Only33() ? 33 : major * 10 + minor;
+  m_bClipControl = version >= 45 || (!Only33() && HasExtension("GL_ARB_clip_control"));
+  m_bModern = version >= 45;
   return true;
 }
 

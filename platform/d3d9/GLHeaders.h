@@ -8,3 +8,5 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
+
+#include "platform/d3d9/GLCalls.h"

@@ -266,13 +266,28 @@ HRESULT CBufferStore::Unlock() {
   if (--m_uLocks > 0) return D3D_OK;
   if (m_uDirtyBegin < m_uDirtyEnd) {
     m_pDevice->MakeCurrent();
-    glBindBuffer(GL_COPY_WRITE_BUFFER, m_uBuffer);
+    UINT uBytes = m_uDirtyEnd - m_uDirtyBegin;
+    const BYTE* pFrom = m_bytes.data() + m_uDirtyBegin;
+    bool bByName = m_pDevice->HasModernPath();
+    if (!bByName) glBindBuffer(GL_COPY_WRITE_BUFFER, m_uBuffer);
     if (m_bDiscard) {
-      // A fresh store lets the driver keep drawing from the old one.
-      glBufferData(GL_COPY_WRITE_BUFFER, Length(), m_bytes.data(), GL_DYNAMIC_DRAW);
-    } else {
-      glBufferSubData(GL_COPY_WRITE_BUFFER, m_uDirtyBegin, m_uDirtyEnd - m_uDirtyBegin, m_bytes.data() + m_uDirtyBegin);
+      // A fresh store lets the driver keep drawing from the old one. What
+      // lies outside the locked range is undefined after a discard, as in
+      // Direct3D, so only the range is sent.
+      bool bWhole = uBytes == Length();
+      if (bByName)
+        glNamedBufferData(m_uBuffer, Length(), bWhole ? pFrom : nullptr, GL_DYNAMIC_DRAW);
+      else
+        glBufferData(GL_COPY_WRITE_BUFFER, Length(), bWhole ? pFrom : nullptr, GL_DYNAMIC_DRAW);
+      if (bWhole) uBytes = 0;
     }
+    if (uBytes > 0) {
+      if (bByName)
+        glNamedBufferSubData(m_uBuffer, m_uDirtyBegin, uBytes, pFrom);
+      else
+        glBufferSubData(GL_COPY_WRITE_BUFFER, m_uDirtyBegin, uBytes, pFrom);
+    }
+    m_pDevice->CountBufferBytes(m_uDirtyEnd - m_uDirtyBegin);
   }
   m_uDirtyBegin = m_uDirtyEnd = 0;
   m_bDiscard = false;
@@ -312,6 +327,34 @@ CIndexBuffer::CIndexBuffer(CDevice* pDevice, UINT uLength, DWORD usage, D3DFORMA
 CIndexBuffer::~CIndexBuffer() {
   m_pDevice->Forget(this);
   m_pDevice->Release();
+}
+
+HRESULT CIndexBuffer::Unlock() {
+  UINT uBegin = 0, uEnd = 0;
+  m_store.PendingRange(&uBegin, &uEnd);
+  HRESULT hr = m_store.Unlock();
+  if (FAILED(hr) || uBegin >= uEnd) return hr;
+  // Whole indices only: a range may start or end inside one.
+  UINT uSize = m_desc.Format == D3DFMT_INDEX32 ? 4 : 2;
+  uBegin = uBegin / uSize * uSize;
+  uEnd = std::min<UINT>((uEnd + uSize - 1) / uSize * uSize, m_store.Length() / uSize * uSize);
+  UINT uMax = 0;
+  const BYTE* p = m_store.Bytes();
+  for (UINT i = uBegin; i < uEnd; i += uSize) {
+    UINT v = 0;
+    if (uSize == 2) {
+      WORD w;
+      std::memcpy(&w, p + i, 2);
+      v = w;
+    } else {
+      std::memcpy(&v, p + i, 4);
+    }
+    uMax = std::max(uMax, v);
+  }
+  // Rewriting the whole buffer makes the bound exact again.
+  bool bWhole = uBegin == 0 && uEnd >= m_store.Length() / uSize * uSize;
+  m_uIndexBound = bWhole ? uMax : std::max(m_uIndexBound, uMax);
+  return hr;
 }
 
 HRESULT CIndexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {

@@ -127,6 +127,13 @@ class CBufferStore {
   HRESULT Unlock();
   GLuint GLBuffer() const { return m_uBuffer; }
   const BYTE* Bytes() const { return m_bytes.data(); }
+  // The bytes written under the current locks when the next Unlock is the
+  // last one (and uploads them); an empty range otherwise.
+  void PendingRange(UINT* pBegin, UINT* pEnd) const {
+    bool bLast = m_uLocks == 1;
+    *pBegin = bLast ? m_uDirtyBegin : 0;
+    *pEnd = bLast ? m_uDirtyEnd : 0;
+  }
   UINT Length() const { return (UINT)m_bytes.size(); }
 
  private:
@@ -167,15 +174,19 @@ class CIndexBuffer : public CRefCounted<IDirect3DIndexBuffer9> {
   HRESULT Lock(UINT offsetToLock, UINT sizeToLock, void** ppbData, DWORD flags) override {
     return m_store.Lock(offsetToLock, sizeToLock, ppbData, flags);
   }
-  HRESULT Unlock() override { return m_store.Unlock(); }
+  HRESULT Unlock() override;
   HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override;
   const CBufferStore& Store() const { return m_store; }
   D3DFORMAT Format() const { return m_desc.Format; }
+  // No index in the buffer is larger (it may be larger than the largest):
+  // a draw whose vertices reach this far needs no look at its indices.
+  UINT IndexBound() const { return m_uIndexBound; }
 
  private:
   CDevice* m_pDevice;
   D3DINDEXBUFFER_DESC m_desc;
   CBufferStore m_store;
+  UINT m_uIndexBound = 0;
 };
 
 }  // namespace qvd3d

@@ -102,22 +102,41 @@ const FFProgram* CDevice::PrepareShaderProgram() {
 }
 
 void CDevice::UploadShaderUniforms(VSProgram& p) {
-  if (p.uViewportSerial != m_uViewportSerial) {
-    p.uViewportSerial = m_uViewportSerial;
-    glUniform4f(p.uViewport, (float)m_viewport.X, (float)m_viewport.Y, (float)m_viewport.Width,
-                (float)m_viewport.Height);
+  // The same groups and serials as the fixed-function programs (see
+  // UploadUniforms), and the constant file as one group.
+  FFSerials& sent = p.sent;
+  UINT& bytes = m_frame.uniformBytes;
+  if (sent.uViewport != m_serials.uViewport) {
+    sent.uViewport = m_serials.uViewport;
+    if (p.uViewport >= 0) {
+      glUniform4f(p.uViewport, (float)m_viewport.X, (float)m_viewport.Y, (float)m_viewport.Width,
+                  (float)m_viewport.Height);
+      bytes += 16;
+    }
   }
   if (p.uConstantSerial != m_uConstantSerial) {
     p.uConstantSerial = m_uConstantSerial;
     GLsizei n = (GLsizei)std::min<size_t>(m_vsConstants.size() / 4, kShaderConstants);
-    if (n > 0 && p.uConstants >= 0) glUniform4fv(p.uConstants, n, m_vsConstants.data());
+    if (n > 0 && p.uConstants >= 0) {
+      glUniform4fv(p.uConstants, n, m_vsConstants.data());
+      bytes += (UINT)n * 16;
+    }
   }
-  if (p.uMiscSerial != m_uMiscSerial) {
-    p.uMiscSerial = m_uMiscSerial;
+  if (sent.uTextureFactor != m_serials.uTextureFactor) {
+    sent.uTextureFactor = m_serials.uTextureFactor;
     DWORD f = m_renderStates[D3DRS_TEXTUREFACTOR];
-    glUniform4f(p.uTextureFactor, ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
-                ((f >> 24) & 0xFF) / 255.0f);
-    glUniform1f(p.uAlphaRef, (float)(m_renderStates[D3DRS_ALPHAREF] & 0xFF));
+    if (p.uTextureFactor >= 0) {
+      glUniform4f(p.uTextureFactor, ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
+                  ((f >> 24) & 0xFF) / 255.0f);
+      bytes += 16;
+    }
+  }
+  if (sent.uAlphaRef != m_serials.uAlphaRef) {
+    sent.uAlphaRef = m_serials.uAlphaRef;
+    if (p.uAlphaRef >= 0) {
+      glUniform1f(p.uAlphaRef, (float)(m_renderStates[D3DRS_ALPHAREF] & 0xFF));
+      bytes += 4;
+    }
   }
 }
 

@@ -740,6 +740,15 @@ struct IQVDeviceListener {
   ~IQVDeviceListener() = default;
 };
 
+// Ours, not Direct3D's: what one frame cost the device, from one Present to
+// the next (IDirect3DDevice9::QVGetFrameStats).
+struct QVFrameStats {
+  UINT glCalls;       // OpenGL calls made, uploads and draws included
+  UINT draws;         // draw calls that drew
+  UINT uniformBytes;  // bytes of uniform values sent to programs
+  UINT bufferBytes;   // bytes of vertex and index data uploaded (locked buffers, draws from user memory)
+};
+
 struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT TestCooperativeLevel() = 0;
   virtual HRESULT GetDeviceCaps(D3DCAPS9* pCaps) = 0;
@@ -845,6 +854,11 @@ struct IDirect3DDevice9 : IUnknown {
   // Lookups and compilations of the fixed-function program cache since the
   // device was created.
   virtual void QVGetShaderCacheStats(UINT* pLookups, UINT* pCompilations) = 0;
+  // The statistics of the last frame: everything between the last two
+  // Present calls (all zero before the first). OpenGL calls are counted for
+  // the whole device library, so with two devices drawing in one frame each
+  // sees the other's calls too.
+  virtual void QVGetFrameStats(QVFrameStats* pStats) = 0;
 };
 
 struct IDirect3D9 : IUnknown {

@@ -253,6 +253,15 @@ long CPlayer::OnStatsKey(qvcommon::CWindow& window, long wParam, long lParam) {
   return CConsole::OnKeyDown(window, wParam, lParam);
 }
 
+void CPlayer::ComposeShownStatistics() {
+  m_acShown[0] = '\0';
+  if (!m_bShowStats) return;
+  QVFrameStats device = {};
+  if (IDirect3DDevice9* pDevice = qvcore::Device()) pDevice->QVGetFrameStats(&device);
+  std::snprintf(m_acShown, sizeof(m_acShown), "%s  gl: %u draws: %u uniforms: %.1f KB buffers: %.1f KB", m_acStats,
+                device.glCalls, device.draws, device.uniformBytes / 1024.0, device.bufferBytes / 1024.0);
+}
+
 bool CPlayer::BeginLoop() {
   m_pFPS = std::make_unique<qvcommon::CFPSCounter>();
   qvcommon::CTimer::GetTime();
@@ -290,7 +299,8 @@ bool CPlayer::Pass() {
                 static_cast<double>(m_pFPS->GetAvg()), g_iDemoTime, qvcommon::g_dCPUTime,
                 static_cast<double>(m_pFPS->GetAvgGlobal()), static_cast<double>(m_pFPS->GetMinGlobal()),
                 static_cast<double>(m_pFPS->GetMaxGlobal()));
-  if (m_pStatsFont) m_pStatsFont->DrawText(0.1f, 0.1f, 0xFFFFFFFF, m_bShowStats ? m_acStats : "", 0);
+  ComposeShownStatistics();
+  if (m_pStatsFont) m_pStatsFont->DrawText(0.1f, 0.1f, 0xFFFFFFFF, m_acShown, 0);
   tDevice = std::chrono::steady_clock::now();
   qvcore::QVEndRender(true);
   m_dDeviceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - tDevice).count();

@@ -82,6 +82,10 @@ class CPlayer {
   // The statistics line, composed every frame; shown after F3.
   const char* StatisticsLine() const { return m_acStats; }
   bool IsStatisticsShown() const { return m_bShowStats; }
+  // The text drawn this frame: empty, or after F3 the statistics line
+  // followed by what the last frame cost the device (GL calls, draws,
+  // uniform and buffer kilobytes uploaded).
+  const char* ShownStatistics() const { return m_acShown; }
 
   // The one player of the process (the script functions and the key handler
   // reach it through this).
@@ -98,6 +102,7 @@ class CPlayer {
   void UpdateClock();
   void FrameLock();
   static long OnStatsKey(qvcommon::CWindow& window, long wParam, long lParam);
+  void ComposeShownStatistics();
 
   SPlayerSetup m_Setup;
   std::unique_ptr<qvcommon::CEventManager> m_pEvents;
@@ -121,6 +126,7 @@ class CPlayer {
   bool m_bExitAfterFirstFrame = false;
   char m_acStats[400] = {};
   std::string m_strStopReason;
+  char m_acShown[512] = {};
 
   static CPlayer* s_pInstance;
 };

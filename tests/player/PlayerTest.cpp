@@ -173,6 +173,31 @@ TEST_F(Player, TheConsoleRunsTypedLinesEditsDatascriptAndRestartsWithF5) {
   EXPECT_EQ(player.Shutdown(), 0);
 }
 
+TEST_F(Player, F3ShowsTheStatisticsLineWithWhatTheLastFrameCostTheDevice) {
+  WriteFile("script.q3", "demo stats\n");
+  CPlayer player(Capture(10, -1));
+  ASSERT_EQ(player.Startup(), 0);
+  ASSERT_TRUE(player.BeginLoop());
+  ASSERT_TRUE(player.Pass());
+  EXPECT_STREQ(player.ShownStatistics(), "");
+  ASSERT_TRUE(PostMessageA(*player.Window(), WM_KEYDOWN, VK_F3, 0));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(player.Pass());
+  std::string shown = player.ShownStatistics(), line = player.StatisticsLine();
+  ASSERT_EQ(shown.compare(0, line.size(), line), 0) << shown;
+  unsigned glCalls = 0, draws = 0;
+  float uniformKB = -1, bufferKB = -1;
+  ASSERT_EQ(std::sscanf(shown.c_str() + line.size(), "  gl: %u draws: %u uniforms: %f KB buffers: %f KB", &glCalls,
+                        &draws, &uniformKB, &bufferKB),
+            4)
+      << shown;
+  // The previous frame drew the line itself.
+  EXPECT_GT(draws, 0u);
+  EXPECT_GT(glCalls, draws);
+  EXPECT_GE(uniformKB, 0.0f);
+  EXPECT_GT(bufferKB, 0.0f);
+  EXPECT_EQ(player.Shutdown(), 0);
+}
+
 TEST_F(Player, QuitEndsTheLoopBeforeTheNextPassRenders) {
   struct {
     const char* pcTiming;
