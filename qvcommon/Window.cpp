@@ -10,6 +10,10 @@ namespace qvcommon {
 
 bool CWindow::m_ClassRegistered = false;
 
+namespace {
+const int kMaxMessagesPerDispatch = 1000;
+}
+
 CWindow::CWindow(HINSTANCE hInstance) : m_hInstance(hInstance) {
   if (!m_ClassRegistered) ClassInit(hInstance);
   g_hInstance = hInstance;
@@ -69,11 +73,19 @@ int CWindow::Dispatch() {
   if (!m_hWnd) throw std::runtime_error("Window not yet created");
   MSG msg;
   bool got = m_bUsePeek ? PeekMessageA(&msg, m_hWnd, 0, 0, PM_REMOVE) != FALSE : GetMessageA(&msg, m_hWnd, 0, 0) > 0;
-  if (got) {
+  if (!got) {
+    if (m_bUseWait) WaitMessage();
+    return m_bExit ? 1 : 0;
+  }
+  // Every message that waits is handled, without blocking: a key press is
+  // three messages, and at the low frame rates of heavy scenes one message a
+  // frame let typed text lag seconds behind the keyboard. The bound keeps a
+  // handler that posts as it handles from holding the frame up for ever.
+  for (int i = 0; got && i < kMaxMessagesPerDispatch; ++i) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-  } else if (m_bUseWait) {
-    WaitMessage();
+    if (m_bExit || !m_hWnd) break;
+    got = PeekMessageA(&msg, m_hWnd, 0, 0, PM_REMOVE) != FALSE;
   }
   return m_bExit ? 1 : 0;
 }

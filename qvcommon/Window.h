@@ -1,6 +1,6 @@
 // The player's one top-level window: routes each window message to the handler
-// registered for its number, and pumps at most one message per call so that the
-// frame loop can poll it between frames.
+// registered for its number, and pumps every waiting message, without blocking,
+// so that the frame loop can poll it between frames.
 #pragma once
 
 #include <map>
@@ -34,8 +34,9 @@ class CWindow {
   QVMessageHandlerMap::iterator GetMessageHandler(long message);
   QVMessageHandlerMap::iterator NoMessageHandler() { return m_Handlers.end(); }
 
-  // Handles at most one message. 1: the window is gone and the program
-  // should end; 0: go on. Throws std::runtime_error before Create.
+  // Handles every message that waits (with the peek flag clear: waits for
+  // one first). 1: the window is gone and the program should end; 0: go on.
+  // Throws std::runtime_error before Create.
   int Dispatch();
 
   void ShowWindow(int showCommand);

@@ -79,20 +79,19 @@ TEST_F(Window, CreateSetsTheGlobalHandleAndASecondWindowSharesTheClass) {
   EXPECT_EQ(g_hInstance, GetModuleHandleA(nullptr));
 }
 
-TEST_F(Window, DispatchHandsOutOneMessagePerCall) {
+TEST_F(Window, DispatchHandlesEveryWaitingMessageInOneCall) {
   EXPECT_EQ(m_window.RegisterMessageHandler(WM_KEYDOWN, OnKey), nullptr);
   m_window.RegisterMessageHandler(WM_CHAR, OnChar);
   EXPECT_EQ(m_window.Dispatch(), 0) << "an empty queue returns at once";
   EXPECT_TRUE(g_keys.empty());
 
+  // Two key presses, three messages with the character Enter makes: one
+  // call takes them all, in order.
   PushKey(SDLK_F5);
   PushKey(SDLK_RETURN);
   std::vector<std::pair<long, long>> expected = {{WM_KEYDOWN, VK_F5}, {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, 13}};
-  for (size_t i = 1; i <= expected.size(); ++i) {
-    EXPECT_EQ(m_window.Dispatch(), 0);
-    ASSERT_EQ(g_keys.size(), i);
-    EXPECT_EQ(g_keys.back(), expected[i - 1]);
-  }
+  EXPECT_EQ(m_window.Dispatch(), 0);
+  EXPECT_EQ(g_keys, expected);
   EXPECT_EQ(m_window.Dispatch(), 0);
   EXPECT_EQ(g_keys.size(), expected.size());
 }
