@@ -126,6 +126,23 @@ void CConsoleText::Return() {
   m_nLine = static_cast<int>(m_vLines.size()) - 1;
   m_nColumn = 0;
   m_bRun = true;
+  // An empty line runs too, but is not worth recalling.
+  if (!m_strLastCommand.empty()) {
+    if (m_vRecall.size() == RECALL_LINES) m_vRecall.erase(m_vRecall.begin());
+    m_vRecall.push_back(m_strLastCommand);
+  }
+  m_nRecalled = m_vRecall.size();
+}
+
+void CConsoleText::Recall(int iStep) {
+  if (m_vRecall.empty()) return;
+  if (iStep < 0 && m_nRecalled == 0) return;
+  if (iStep > 0 && m_nRecalled >= m_vRecall.size()) return;
+  std::string& strLine = m_vLines[m_nLine];
+  if (m_nRecalled == m_vRecall.size()) m_strDraft = strLine;
+  m_nRecalled = iStep < 0 ? m_nRecalled - 1 : m_nRecalled + 1;
+  strLine = m_nRecalled < m_vRecall.size() ? m_vRecall[m_nRecalled] : m_strDraft;
+  m_nColumn = static_cast<int>(strLine.size());
 }
 
 void CConsoleText::LineUp() {
@@ -192,6 +209,8 @@ CConsoleText::eAction CConsoleText::OnKeyDown(unsigned nKey) {
       default:
         break;
     }
+  } else if (m_bShown && (nKey == KEY_UP || nKey == KEY_DOWN)) {
+    Recall(nKey == KEY_UP ? -1 : 1);
   }
   switch (nKey) {
     case KEY_F1:

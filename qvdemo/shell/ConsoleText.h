@@ -14,6 +14,7 @@ class CConsoleText {
   static constexpr int VISIBLE_ROWS = 25;
   static constexpr int START_MESSAGES = 5;
   static constexpr const char* PROMPT = "Quorsole:> ";
+  static constexpr size_t RECALL_LINES = 100;  // command lines Up and Down recall
 
   // What a key asks of the console's owner.
   enum eAction {
@@ -37,6 +38,7 @@ class CConsoleText {
   bool TakeCommand(std::string& strCommand);
 
   void Hide() { m_bShown = false; }
+  void Show() { m_bShown = true; }
 
   // The edit file's name: fixed, whatever the script's "editfile" says.
   const std::string& GetEditFile() const { return m_strEditFile; }
@@ -64,6 +66,8 @@ class CConsoleText {
   void LineDown();
   void Backspace();
   void Return();
+  // Command mode: Up (-1) and Down (+1) step through the lines entered before.
+  void Recall(int iStep);
 
   std::vector<std::string> m_vLines;
   std::vector<std::string> m_vMessages;
@@ -82,5 +86,10 @@ class CConsoleText {
   std::string m_strLossyOriginal;
   // The file ended with a line feed: a save writes it back.
   bool m_bFinalLineFeed = false;
+  // The command lines entered, oldest first, and the one recalled now
+  // (m_vRecall.size() while the line being typed is shown).
+  std::vector<std::string> m_vRecall;
+  size_t m_nRecalled = 0;
+  std::string m_strDraft;  // the line being typed before the first Up
 };
 }  // namespace qvdemo

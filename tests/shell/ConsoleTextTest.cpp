@@ -101,6 +101,39 @@ TEST_F(ConsoleText, EnterTurnsTheLineIntoHistoryAndHandsItOutOnce) {
   EXPECT_EQ(strCommand.size(), 119u);
 }
 
+TEST_F(ConsoleText, UpAndDownRecallTheLastHundredCommandLines) {
+  CConsoleText c;
+  c.OnKeyDown(TAB);
+  for (int i = 0; i < 102; ++i) Type(c, "print " + std::to_string(i) + "\r");
+  c.OnChar(RETURN);  // an empty line is not kept
+  std::string strCommand;
+  while (c.TakeCommand(strCommand)) {
+  }
+  Type(c, "draft");
+  c.OnKeyDown(UP);
+  EXPECT_EQ(c.GetLines()[24], "print 101");
+  EXPECT_EQ(c.GetCursorColumn(), 9);
+  c.OnKeyDown(UP);
+  EXPECT_EQ(c.GetLines()[24], "print 100");
+  c.OnKeyDown(DOWN);
+  c.OnKeyDown(DOWN);  // past the newest: the line being typed again
+  EXPECT_EQ(c.GetLines()[24], "draft");
+  c.OnKeyDown(DOWN);
+  EXPECT_EQ(c.GetLines()[24], "draft");
+  for (int i = 0; i < 150; ++i) c.OnKeyDown(UP);  // stops at the oldest kept: the 100th from the end
+  EXPECT_EQ(c.GetLines()[24], "print 2");
+  Type(c, "0\r");  // a recalled line is edited and entered like a typed one
+  ASSERT_TRUE(c.TakeCommand(strCommand));
+  EXPECT_EQ(strCommand, "print 20");
+  c.OnKeyDown(UP);
+  EXPECT_EQ(c.GetLines()[24], "print 20");
+  // hidden, the keys recall nothing
+  c.OnKeyDown(DOWN);
+  c.OnKeyDown(TAB);
+  c.OnKeyDown(UP);
+  EXPECT_EQ(c.GetLines()[24], "");
+}
+
 TEST_F(ConsoleText, MessagesScrollAndLongOnesTakeSeveralLines) {
   CConsoleText c;
   ASSERT_EQ(c.GetMessages().size(), 5u);
