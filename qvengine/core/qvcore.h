@@ -133,6 +133,11 @@ QVRenderTarget* QVGetRenderTarget(int id);
 QVRenderTarget* QVGetCurrentRenderTarget();
 // Releases a record's surfaces and texture and frees it.
 void QVDestroyRenderTarget(QVRenderTarget* target);
+// Releases the target in a slot (1 to 49) and leaves the slot empty, so that
+// an owner that goes away gives its slot back; other ids do nothing.
+void QVDestroyRenderTarget(int id);
+// Created targets in the table (slots 1 to 49 in use).
+int QVGetRenderTargetCount();
 IDirect3DSurface9* QVCreateImageSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool);
 // Copies a rectangle of a system-memory surface onto a device surface.
 HRESULT QVCopySurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,

@@ -147,6 +147,16 @@ void QVDestroyRenderTarget(QVRenderTarget* target) {
   delete target;
 }
 
+void QVDestroyRenderTarget(int id) {
+  if (id >= 1 && id < QV_MAX_RENDERTARGETS) QVDestroyRenderTarget(g_pRenderTargets[id]);
+}
+
+int QVGetRenderTargetCount() {
+  int count = 0;
+  for (int i = 1; i < QV_MAX_RENDERTARGETS; ++i) count += g_pRenderTargets[i] ? 1 : 0;
+  return count;
+}
+
 IDirect3DSurface9* QVCreateImageSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool) {
   IDirect3DSurface9* surface = nullptr;
   IDirect3DDevice9* device = Device();

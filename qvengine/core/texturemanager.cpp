@@ -208,6 +208,15 @@ unsigned CTextureManager::GetTextureHeight(int handle) const {
   return texture ? texture->SurfaceDesc.Height : 0;
 }
 
+void CTextureManager::ReleaseFrom(int handle) {
+  if (handle < 0 || handle >= static_cast<int>(m_Textures.size())) return;
+  for (int& bound : m_iBound)
+    if (bound >= handle) bound = kStageUnknown;
+  for (size_t i = static_cast<size_t>(handle); i < m_Textures.size(); ++i) delete m_Textures[i];
+  m_Textures.resize(static_cast<size_t>(handle));
+  m_iCount = handle;
+}
+
 void CTextureManager::Clear() {
   for (QVTexture*& texture : m_Textures) {
     delete texture;

@@ -60,6 +60,12 @@ class CTextureManager {
   void SetSizeLimit(unsigned limit) { m_uiSizeLimit = limit; }
   // Releases every texture; handles stay taken, so they are never reused.
   void Clear();
+  // Handles handed out so far: the first handle a later load gets.
+  int GetTextureCount() const { return static_cast<int>(m_Textures.size()); }
+  // Releases the textures from this handle on and gives their handles back,
+  // for an owner that dropped everything that held them (a timeline built
+  // afresh); a file loaded again is read again.
+  void ReleaseFrom(int handle);
 
  private:
   int Append(QVTexture* texture);

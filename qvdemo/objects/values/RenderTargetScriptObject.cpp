@@ -16,11 +16,17 @@ CRenderTargetScriptObject::CRenderTargetScriptObject(int iTypeId) : CScriptObjec
   RegisterFunction(&CRenderTargetScriptObject::FuncCreateDefault, "createDefault");
 }
 
-CRenderTargetScriptObject::~CRenderTargetScriptObject() { qvcommon::QVDemoLog("RenderTarget goes boom :)!"); }
+CRenderTargetScriptObject::~CRenderTargetScriptObject() {
+  // The target goes with its object, so that a timeline built afresh (a
+  // reload, a seek back) finds the slots of the one before free again.
+  qvcore::QVDestroyRenderTarget(m_iNumber);
+  qvcommon::QVDemoLog("RenderTarget goes boom :)!");
+}
 
 void CRenderTargetScriptObject::Create(int width, int height, bool zBuffer, bool texture) {
   // The table holds 49 created targets; a full table answers with 50, which
   // names no target: keep -1 then, so "setrt" reports it.
+  qvcore::QVDestroyRenderTarget(m_iNumber);
   const int number = qvcore::QVCreateRenderTarget(width, height, zBuffer, texture);
   m_iNumber = number >= 1 && number < qvcore::QV_MAX_RENDERTARGETS ? number : -1;
 }

@@ -43,6 +43,8 @@ CFeedBack::~CFeedBack() {
   for (IDirect3DVertexBuffer9* vb : {m_pCopyQuad, m_pTrailQuad, m_pScreenQuad, m_pZoomQuad})
     if (vb) vb->Release();
   if (m_pIndexBuffer) m_pIndexBuffer->Release();
+  // The scratch target is the effect's own: its slot goes back with it.
+  QVDestroyRenderTarget(m_scratch);
 }
 
 HRESULT CFeedBack::FillQuad(IDirect3DVertexBuffer9* pBuffer, const QVScreenVertex* pVertices, int line) {
