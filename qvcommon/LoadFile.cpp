@@ -28,6 +28,8 @@ CMemBlock& ArchiveBlock() {
   return s_block;
 }
 
+QVLoadObserver g_pLoadObserver = nullptr;
+
 }  // namespace
 
 CMemBlock* QVLoadFile(const char* archive, const char* file, const char* password, bool managed) {
@@ -48,6 +50,7 @@ CMemBlock* QVLoadFile(const char* archive, const char* file, const char* passwor
     disk.SetManagedMode(managed);
     if (disk.Open(file, "loadfromfile", 0) == 0 && disk.GetPtr()) {
       QVDemoLog("QVCOMMON: Loading file '%s' from disk.", file);
+      if (g_pLoadObserver) g_pLoadObserver(file);
       return &disk;
     }
     disk.Open(nullptr, "memoryblock", 0);
@@ -75,6 +78,8 @@ CMemBlock* QVLoadFile(const char* archive, const char* file, const char* passwor
       file, cwd, archive);
   return nullptr;
 }
+
+void QVSetLoadObserver(QVLoadObserver observer) { g_pLoadObserver = observer; }
 
 CMemBlock* QVLoadFile(const char* file, bool managed) { return QVLoadFile(g_cRARName, file, g_cRARPW, managed); }
 

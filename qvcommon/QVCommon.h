@@ -116,6 +116,10 @@ extern char g_cRARPW[4];
 // buffer of its previous load and must free it now.
 CMemBlock* QVLoadFile(const char* archive, const char* file, const char* password, bool managed);
 CMemBlock* QVLoadFile(const char* file, bool managed);
+// Called with the name of every file QVLoadFile reads from disk (null: no
+// one), so that the player can watch what a demo loaded.
+typedef void (*QVLoadObserver)(const char* file);
+void QVSetLoadObserver(QVLoadObserver observer);
 // The archive block, filled with the entry or empty when extraction failed.
 CMemBlock& ExtractFileFromRARArchive(const char* archive, const char* file, const char* password, bool managed);
 

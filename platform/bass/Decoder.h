@@ -19,6 +19,8 @@ class IDecoder {
   // Moves so that the next Read starts at `frame`; false when the tune is
   // shorter.
   virtual bool Seek(uint64_t frame) = 0;
+  // Frames from the start to the end of one pass of the tune.
+  virtual uint64_t Length() const = 0;
 };
 
 }  // namespace qvbass

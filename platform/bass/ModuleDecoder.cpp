@@ -44,6 +44,11 @@ bool CModuleDecoder::Seek(uint64_t frame) {
   return RenderAhead(frame - landedFrame);
 }
 
+uint64_t CModuleDecoder::Length() const {
+  const double seconds = openmpt_module_get_duration_seconds(m_pModule);
+  return seconds > 0.0 ? static_cast<uint64_t>(std::llround(seconds * kOutputRate)) : 0;
+}
+
 int64_t CModuleDecoder::SeekOrderRow(int order, int row) {
   if (order < 0 || order >= openmpt_module_get_num_orders(m_pModule)) return -1;
   const double landed = openmpt_module_set_position_order_row(m_pModule, order, row);

@@ -21,6 +21,7 @@ class CModuleDecoder final : public IDecoder {
   // Exact to the frame: libopenmpt seeks to the start of a row, so this seeks
   // to a row at or before the frame and renders up to it.
   bool Seek(uint64_t frame) override;
+  uint64_t Length() const override;
   // The start of a row of an order; the frame it lands on, or -1.
   int64_t SeekOrderRow(int order, int row);
 

@@ -3,7 +3,11 @@
 
 #include "platform/sdl/QVSdl.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -16,6 +20,31 @@ constexpr Uint16 kBufferFrames = 441;
 // Buffers the silent device holds: it keeps its pace through a hold-up of
 // all but one of them.
 constexpr size_t kSilentQueue = 3;
+
+// The sound system's own libraries write a flood of lines to standard error
+// when they find no card; while a device is tried they go nowhere, and the
+// player says in one line what it means.
+class CQuietStderr {
+ public:
+  CQuietStderr() {
+    std::fflush(stderr);
+    m_saved = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (m_saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~CQuietStderr() {
+    if (m_saved < 0) return;
+    std::fflush(stderr);
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+  }
+  CQuietStderr(const CQuietStderr&) = delete;
+  CQuietStderr& operator=(const CQuietStderr&) = delete;
+
+ private:
+  int m_saved = -1;
+};
 }  // namespace
 
 void COutput::Open(bool bSilent, MixFunction pMix, void* pUser) {
@@ -23,11 +52,16 @@ void COutput::Open(bool bSilent, MixFunction pMix, void* pUser) {
   m_pMix = pMix;
   m_pUser = pUser;
   m_bPaused = false;
+  m_bDeviceFailed = false;
   if (bSilent || !OpenDevice()) OpenSilent();
 }
 
 bool COutput::OpenDevice() {
-  if (!QVSdl() || QVSdl()->InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  CQuietStderr quiet;
+  if (!QVSdl() || QVSdl()->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    m_bDeviceFailed = true;
+    return false;
+  }
   // SDL's own dummy driver sleeps a fixed time after each buffer and so falls
   // behind real time on a busy machine; ours keeps to the schedule.
   const char* driver = QVSdl()->GetCurrentAudioDriver();
@@ -47,6 +81,7 @@ bool COutput::OpenDevice() {
   m_device = QVSdl()->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (m_device == 0) {
     QVSdl()->QuitSubSystem(SDL_INIT_AUDIO);
+    m_bDeviceFailed = true;
     return false;
   }
   m_frames = have.samples;

@@ -40,6 +40,9 @@ class COutput {
   // more buffer for real drivers, which fill the next while one plays.
   uint32_t LatencyFrames() const { return m_latency; }
   const std::string& Driver() const { return m_driver; }
+  // A sound device was asked for and none could be opened: the silent device
+  // plays instead.
+  bool DeviceFailed() const { return m_bDeviceFailed; }
 
  private:
   bool OpenDevice();
@@ -63,6 +66,7 @@ class COutput {
   std::condition_variable m_silentWake;
   bool m_bSilentQuit = false;
   std::atomic<bool> m_bPaused{false};
+  bool m_bDeviceFailed = false;
 };
 
 }  // namespace qvbass

@@ -65,6 +65,11 @@ CSoundFileDecoder::~CSoundFileDecoder() {
   if (m_pFile) sf_close(m_pFile);
 }
 
+uint64_t CSoundFileDecoder::Length() const {
+  if (m_iRate <= 0 || m_iFrames <= 0) return 0;
+  return static_cast<uint64_t>(m_iFrames) * kOutputRate / static_cast<uint64_t>(m_iRate);
+}
+
 size_t CSoundFileDecoder::Read(float* out, size_t frames) {
   return m_iRate == static_cast<int>(kOutputRate) ? ReadSource(out, frames) : ReadResampled(out, frames);
 }

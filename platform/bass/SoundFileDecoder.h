@@ -23,6 +23,7 @@ class CSoundFileDecoder final : public IDecoder {
   // Exact to the sample of the file (libsndfile seeks compressed formats
   // exactly); a file at another rate lands exactly on the output frame.
   bool Seek(uint64_t frame) override;
+  uint64_t Length() const override;
 
   int SampleRate() const { return m_iRate; }
   int Channels() const { return m_iChannels; }

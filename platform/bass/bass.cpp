@@ -191,6 +191,31 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos) {
   });
 }
 
+BOOL BASS_ChannelPause(DWORD handle) { return BASS_ChannelStop(handle); }
+
+BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
+  return OnChannel(handle, nullptr, [restart](CChannel& c, uint64_t heard) {
+    if (restart && !c.SeekTo(0, heard)) return Fail(BASS_ERROR_POSITION);
+    c.Play();
+    return Succeed();
+  });
+}
+
+QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode) {
+  QWORD length = static_cast<QWORD>(-1);
+  if (mode != BASS_POS_BYTE) return Fail(BASS_ERROR_NOTAVAIL, length);
+  OnChannel(handle, nullptr, [&length](CChannel& c, uint64_t) {
+    length = c.Decoder().Length() * kBytesPerFrame;
+    return Succeed();
+  });
+  return length;
+}
+
+BOOL BASS_QV_SetPositionBytes(DWORD handle, QWORD pos) {
+  return OnChannel(handle, nullptr,
+                   [pos](CChannel& c, uint64_t heard) { return SeekTo(c, pos / kBytesPerFrame, heard); });
+}
+
 float BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos) {
   if (!OnChannel(handle, nullptr, [](CChannel&, uint64_t) { return Succeed(); })) return -1.0f;
   return static_cast<float>(static_cast<double>(pos) / BASS_QV_BYTES_PER_SECOND);
@@ -241,3 +266,5 @@ const char* BASS_QV_GetDriver(void) {
   if (!g_pLibrary) return "";
   return g_pLibrary->IsManual() ? "manual" : g_pLibrary->Output().Driver().c_str();
 }
+
+BOOL BASS_QV_NoDevice(void) { return g_pLibrary && !g_pLibrary->IsManual() && g_pLibrary->Output().DeviceFailed(); }

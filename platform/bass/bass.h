@@ -94,6 +94,18 @@ QWORD BASS_ChannelGetPosition(DWORD handle);
 // Streams: a byte position. Modules: MAKELONG(order, row), or, with the high
 // word 0xFFFF, the low word in whole seconds (the upper 32 bits are ignored).
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos);
+// Pauses a channel where it is; BASS_ChannelPlay with restart FALSE plays on
+// from there (TRUE starts from the beginning).
+BOOL BASS_ChannelPause(DWORD handle);
+BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
+// The length of one pass of the tune in bytes (mode BASS_POS_BYTE, the only
+// one offered); (QWORD)-1 on failure.
+#define BASS_POS_BYTE 0
+QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);
+// Stand-in extension: seeks any channel, module or stream, to a byte
+// position, exact to the frame (BASS_ChannelSetPosition takes whole seconds
+// or an order and row for modules).
+BOOL BASS_QV_SetPositionBytes(DWORD handle, QWORD pos);
 // Negative on failure.
 float BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);
 // (QWORD)-1 on failure.
@@ -116,3 +128,6 @@ DWORD BASS_QV_Render(void* buffer, DWORD frames);
 // driver playing it ("dummy" for the silent device).
 DWORD BASS_QV_GetBufferFrames(void);
 const char* BASS_QV_GetDriver(void);
+// TRUE when a sound device was asked for and none could be opened, so that
+// the silent device plays (the sound system's own complaints are not shown).
+BOOL BASS_QV_NoDevice(void);
