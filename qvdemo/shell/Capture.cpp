@@ -1,5 +1,7 @@
-// Frame capture: PNG frames from the back buffer, the offline-decoded music
-// as a WAV file, and the video made from both.
+// Frame capture: the back buffer and the offline-decoded music encoded into a
+// video beside the rendering; PNG frames, a WAV file and a contact sheet on
+// request. Every way a capture ends goes through Finish, which leaves each
+// file it began valid.
 #include "qvdemo/shell/Capture.h"
 
 #include "platform/bass/bass.h"
@@ -8,8 +10,8 @@
 #include "qvengine/core/qvcore.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -39,28 +41,36 @@ size_t WriteAll(int fd, const void* pData, size_t n) {
   return nDone;
 }
 
-// Whether a program can be found on the PATH.
-bool OnPath(const char* pcProgram) {
-  const char* pcPath = std::getenv("PATH");
-  if (!pcPath) return false;
-  std::string strPath = pcPath;
-  size_t nStart = 0;
-  while (nStart <= strPath.size()) {
-    size_t nEnd = strPath.find(':', nStart);
-    if (nEnd == std::string::npos) nEnd = strPath.size();
-    std::string strDir = strPath.substr(nStart, nEnd - nStart);
-    if (strDir.empty()) strDir = ".";
-    if (access((strDir + "/" + pcProgram).c_str(), X_OK) == 0) return true;
-    nStart = nEnd + 1;
-  }
-  return false;
-}
-
 std::string FrameName(int nFrame) {
   char acName[32];
   std::snprintf(acName, sizeof(acName), "frame-%06d.png", nFrame);
   return acName;
 }
+
+// Frames a second measured over the whole capture so far.
+double Rate(int nFrames, std::chrono::steady_clock::time_point tStart) {
+  const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+  return dSeconds > 0.0 ? nFrames / dSeconds : 0.0;
+}
+
+std::string Clock(double dSeconds) {
+  const long long s = static_cast<long long>(dSeconds + 0.5);
+  char acText[32];
+  std::snprintf(acText, sizeof(acText), "%lld:%02lld", s / 60, s % 60);
+  return acText;
+}
+
+// "1.250 s" for a length in milliseconds.
+std::string Seconds(int64_t llMs) {
+  char acText[40];
+  std::snprintf(acText, sizeof(acText), "%lld.%03lld s", static_cast<long long>(llMs / 1000),
+                static_cast<long long>(llMs % 1000));
+  return acText;
+}
+
+// Time between progress lines when standard error is no terminal.
+const auto REPORT_EVERY = std::chrono::seconds(5);
+const int SHEET_EVERY_MS = 4000;
 
 }  // namespace
 
@@ -81,6 +91,13 @@ int64_t CCapture::AudioFramesAt(int nFrame, int nFps) {
   return (static_cast<int64_t>(nFrame) * AUDIO_RATE + nFps - 1) / nFps;
 }
 
+void CCapture::SetFiles(bool bFrames, bool bWav, const std::string& strOverview, bool bVideo) {
+  m_bVideo = bVideo;
+  m_bFrames = bFrames;
+  m_bWav = bWav;
+  m_strOverview = strOverview;
+}
+
 int CCapture::Open(const std::string& strDir, int nFps, int nUntilMs, bool bQuiet) {
   m_strDir = strDir;
   m_nFps = nFps;
@@ -96,13 +113,26 @@ int CCapture::Open(const std::string& strDir, int nFps, int nUntilMs, bool bQuie
     std::fprintf(stderr, "qvdemo: the music library cannot step its clock\n");
     return 1;
   }
-  std::string strWav = strDir + "/audio.wav";
-  m_iWav = open(strWav.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (m_iWav < 0 || !WriteWavHeader() || lseek(m_iWav, WAV_HEADER_SIZE, SEEK_SET) != WAV_HEADER_SIZE) {
-    std::fprintf(stderr, "qvdemo: cannot write '%s': %s\n", strWav.c_str(), std::strerror(errno));
+  const int w = qvcore::Width(), h = qvcore::Height();
+  if (m_bVideo && !m_Video.Open(strDir + "/demo.mp4", w, h, nFps, AUDIO_RATE)) {
+    std::fprintf(stderr, "qvdemo: cannot make '%s/demo.mp4': %s\n", strDir.c_str(), m_Video.Error().c_str());
     return 1;
   }
+  if (m_bVideo && !bQuiet)
+    std::fprintf(stderr, "capture: %s/demo.mp4, video %s, audio %s\n", strDir.c_str(), m_Video.VideoCodec().c_str(),
+                 m_Video.AudioCodec().c_str());
+  if (m_bWav) {
+    std::string strWav = strDir + "/audio.wav";
+    m_iWav = open(strWav.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_iWav < 0 || !WriteWavHeader() || lseek(m_iWav, WAV_HEADER_SIZE, SEEK_SET) != WAV_HEADER_SIZE) {
+      std::fprintf(stderr, "qvdemo: cannot write '%s': %s\n", strWav.c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
   QVSetPNGCompression(1);
+  m_bTerminal = isatty(STDERR_FILENO) != 0;
+  m_tStart = m_tLastReport = std::chrono::steady_clock::now();
+  m_llNextSheetMs = m_iStartMs;
   m_Writer = std::thread([this]() { Writer(); });
   return 0;
 }
@@ -129,10 +159,12 @@ bool CCapture::WriteWavHeader() {
   return pwrite(m_iWav, header, sizeof(header), 0) == static_cast<ssize_t>(sizeof(header));
 }
 
-void CCapture::Fail(const std::string& strFile, int iError) {
+void CCapture::Fail(const std::string& strFile, int iError) { Fail(strFile, std::string(std::strerror(iError))); }
+
+void CCapture::Fail(const std::string& strFile, const std::string& strReason) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   if (m_bFailed) return;
-  m_strFailure = "cannot write '" + strFile + "': " + std::strerror(iError);
+  m_strFailure = "cannot write '" + strFile + "': " + strReason;
   m_bFailed = true;
 }
 
@@ -143,6 +175,8 @@ void CCapture::AdvanceAudio(int nFrame) {
   m_vAudio.assign(static_cast<size_t>(llFrames) * 2, 0);
   BASS_QV_Render(m_vAudio.data(), static_cast<DWORD>(llFrames));
   m_llAudioFrames = llTarget;
+  // The encoder takes the sound on the writer thread, in order with the frames.
+  if (m_Video.IsOpen()) Queue(SFrame{-1, {}, m_vAudio});
   if (m_iWav < 0) return;
   const size_t nBytes = static_cast<size_t>(llFrames) * 4;
   errno = 0;
@@ -155,9 +189,9 @@ void CCapture::WriteFrame(int nFrame) {
   if (m_bFailed) return;
   qvcore::QVRenderTarget* pBack = qvcore::BackBuffer();
   if (!pBack || !pBack->pSurface) return;
-  SFrame frame{nFrame, std::vector<uint32_t>(static_cast<size_t>(pBack->iWidth) * pBack->iHeight)};
+  SFrame frame{nFrame, std::vector<uint32_t>(static_cast<size_t>(pBack->iWidth) * pBack->iHeight), {}};
   if (FAILED(qvcore::Device()->QVReadPixels(pBack->pSurface, reinterpret_cast<DWORD*>(frame.vPixels.data()), TRUE))) {
-    Fail(m_strDir + "/" + FrameName(nFrame), EIO);
+    Fail(m_strDir + "/" + (m_bFrames ? FrameName(nFrame) : std::string("demo.mp4")), EIO);
     return;
   }
   // 0xAARRGGBB values into R, G, B, A bytes.
@@ -170,16 +204,63 @@ void CCapture::WriteFrame(int nFrame) {
     p[3] = 0xFF;
   }
   if (m_fnObserver) m_fnObserver(nFrame, frame.vPixels);
+  Queue(std::move(frame));
+  ++m_nFramesWritten;
+  if (!m_bQuiet) ReportProgress(nFrame);
+}
+
+void CCapture::Queue(SFrame&& frame) {
   {
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Room.wait(lock, [this]() { return m_Queue.size() < MAX_QUEUED_FRAMES; });
     m_Queue.push_back(std::move(frame));
   }
   m_Ready.notify_one();
-  ++m_nFramesWritten;
-  if (!m_bQuiet && (nFrame % m_nFps == 0))
-    std::printf("capture: frame %d, %d.%03d s\n", nFrame, nFrame / m_nFps, (nFrame % m_nFps) * 1000 / m_nFps),
-        std::fflush(stdout);
+}
+
+int64_t CCapture::KnownEndMs() {
+  int64_t llEnd = m_nUntilMs;
+  const int iScriptEnd = m_fnScriptEnd ? m_fnScriptEnd() : -1;
+  if (iScriptEnd >= 0 && (llEnd < 0 || iScriptEnd < llEnd)) llEnd = iScriptEnd;
+  if (llEnd < 0 && g_hMusicChannel) {
+    const QWORD qwLength = BASS_ChannelGetLength(g_hMusicChannel, BASS_POS_BYTE);
+    if (qwLength != static_cast<QWORD>(-1) && qwLength > 0)
+      llEnd = static_cast<int64_t>(qwLength / 4 * 1000 / AUDIO_RATE);
+  }
+  return llEnd;
+}
+
+void CCapture::ReportProgress(int nFrame) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_tLastReport < (m_bTerminal ? std::chrono::milliseconds(200) : REPORT_EVERY)) return;
+  m_tLastReport = now;
+  const double dRate = Rate(nFrame + 1, m_tStart);
+  const int64_t llNow = FrameTimeMs(nFrame), llEnd = KnownEndMs();
+  char acLine[160];
+  if (llEnd > m_iStartMs) {
+    const double dDone =
+        std::min(1.0, static_cast<double>(llNow - m_iStartMs) / static_cast<double>(llEnd - m_iStartMs));
+    const double dFramesLeft = static_cast<double>(llEnd - llNow) * m_nFps / 1000.0;
+    const std::string strLeft = dRate > 0.0 ? Clock(dFramesLeft / dRate) : "?";
+    if (m_bTerminal) {
+      char acBar[31];
+      const int nFull = static_cast<int>(dDone * 30.0);
+      for (int i = 0; i < 30; ++i) acBar[i] = i < nFull ? '#' : '.';
+      acBar[30] = '\0';
+      std::snprintf(acLine, sizeof(acLine), "\rcapture [%s] %3d%%  %.1f fps  %s left ", acBar,
+                    static_cast<int>(dDone * 100.0), dRate, strLeft.c_str());
+    } else {
+      std::snprintf(acLine, sizeof(acLine), "capture: %d%% (%s of %s), %.1f fps, %s left\n",
+                    static_cast<int>(dDone * 100.0), Clock(llNow / 1000.0).c_str(), Clock(llEnd / 1000.0).c_str(),
+                    dRate, strLeft.c_str());
+    }
+  } else {
+    std::snprintf(acLine, sizeof(acLine),
+                  m_bTerminal ? "\rcapture: %s, frame %d, %.1f fps " : "capture: %s, frame %d, %.1f fps\n",
+                  Clock(llNow / 1000.0).c_str(), nFrame, dRate);
+  }
+  std::fputs(acLine, stderr);
+  std::fflush(stderr);
 }
 
 void CCapture::Writer() {
@@ -195,8 +276,13 @@ void CCapture::Writer() {
     }
     m_Room.notify_one();
     // After a failed write the frames still queued are dropped, so that the
-    // frames on disk run without a gap.
+    // frames on disk, and those in the video, run without a gap.
     if (m_bFailed) continue;
+    if (!Encode(frame)) {
+      Fail(m_strDir + "/demo.mp4", m_Video.Error());
+      continue;
+    }
+    if (frame.nNumber < 0 || !m_bFrames) continue;
     const std::string strPath = m_strDir + "/" + FrameName(frame.nNumber);
     errno = 0;
     if (QVWritePNG(strPath.c_str(), w, h, frame.vPixels.data(), w * 4)) {
@@ -210,10 +296,23 @@ void CCapture::Writer() {
   }
 }
 
+bool CCapture::Encode(SFrame& frame) {
+  if (frame.nNumber < 0) return m_Video.WriteAudio(frame.vAudio.data(), frame.vAudio.size() / 2);
+  const int w = qvcore::Width(), h = qvcore::Height();
+  if (m_Video.IsOpen() && !m_Video.WriteFrame(reinterpret_cast<const uint8_t*>(frame.vPixels.data()), w * 4))
+    return false;
+  if (m_strOverview.empty()) return true;
+  const int64_t llTime = FrameTimeMs(frame.nNumber);
+  if (llTime < m_llNextSheetMs) return true;
+  m_Sheet.Add(static_cast<int>(llTime), frame.vPixels, w, h);
+  m_llNextSheetMs = (llTime / SHEET_EVERY_MS + 1) * SHEET_EVERY_MS;
+  return true;
+}
+
 bool CCapture::IsDone(int nFrame) {
-  const int64_t llTime = static_cast<int64_t>(nFrame) * 1000 / m_nFps;
+  const int64_t llTime = FrameTimeMs(nFrame);
   if (m_nUntilMs >= 0 && llTime >= m_nUntilMs) return true;
-  if (m_nUntilMs < 0 && llTime >= kLongestCaptureMs) {
+  if (m_nUntilMs < 0 && llTime - m_iStartMs >= kLongestCaptureMs) {
     std::fprintf(stderr, "qvdemo: the capture stops after 30 minutes; --until MS captures longer\n");
     return true;
   }
@@ -249,50 +348,55 @@ int CCapture::Finish(const char* pcStopped) {
     m_Ready.notify_all();
     m_Writer.join();
   }
+  if (m_bTerminal && !m_bQuiet) std::fputc('\n', stderr);
+  // On every path the video that was begun is completed: the encoders give
+  // up what they hold and the trailer goes out. Should that fail, the file
+  // still plays up to its last whole fragment.
+  m_bVideoComplete = m_Video.IsOpen() && m_Video.Close();
+  if (m_bVideo && !m_bVideoComplete) Fail(m_strDir + "/demo.mp4", m_Video.Error());
+  if (!m_strOverview.empty() && m_Sheet.Count()) {
+    errno = 0;
+    if (!m_Sheet.Write(m_strOverview)) Fail(m_strOverview, errno ? errno : EIO);
+  }
   CloseWav();
   if (pcStopped || m_bFailed) {
     Report(pcStopped ? pcStopped : m_strFailure.c_str());
     return 1;
   }
-  if (OnPath("ffmpeg")) MakeVideo();
-  if (!m_bQuiet) std::printf("capture: %d frames and audio.wav in %s\n", m_nFramesWritten, m_strDir.c_str());
+  if (!m_bQuiet)
+    std::printf("capture: %d frames (%s) in %s:%s%s%s\n", m_nFramesWritten,
+                Clock(static_cast<double>(m_nFramesWritten) / m_nFps).c_str(), m_strDir.c_str(),
+                m_bVideo ? " demo.mp4" : "", m_bFrames ? " frame-*.png" : "", m_bWav ? " audio.wav" : "");
   return 0;
 }
 
 void CCapture::Report(const char* pcStopped) {
   std::fprintf(stderr, "qvdemo: the capture into '%s' stopped: %s\n", m_strDir.c_str(), pcStopped);
   if (m_bFailed && pcStopped != m_strFailure.c_str()) std::fprintf(stderr, "qvdemo: %s\n", m_strFailure.c_str());
-  const int nFrames = m_nFramesOnDisk;
-  const int64_t llMs = m_llAudioBytesOnDisk / 4 * 1000 / AUDIO_RATE;
-  std::string strFrames =
-      nFrames == 0   ? std::string("no frames")
-      : nFrames == 1 ? "1 frame (" + FrameName(0) + ")"
-                     : std::to_string(nFrames) + " frames (" + FrameName(0) + " to " + FrameName(nFrames - 1) + ")";
-  std::fprintf(stderr, "qvdemo: written to '%s': %s and audio.wav (%lld.%03lld s)\n", m_strDir.c_str(),
-               strFrames.c_str(), static_cast<long long>(llMs / 1000), static_cast<long long>(llMs % 1000));
-}
-
-void CCapture::MakeVideo() {
-  // The folder name goes to ffmpeg as an argument of its own, never through a shell.
-  std::string strFps = std::to_string(m_nFps);
-  std::string strFrames = m_strDir + "/frame-%06d.png";
-  std::string strAudio = m_strDir + "/audio.wav";
-  std::string strVideo = m_strDir + "/demo.mp4";
-  const char* apcArgs[] = {"ffmpeg",       "-y",        "-loglevel",       "error",   "-framerate",
-                           strFps.c_str(), "-i",        strFrames.c_str(), "-i",      strAudio.c_str(),
-                           "-c:v",         "libx264",   "-pix_fmt",        "yuv420p", "-c:a",
-                           "aac",          "-shortest", strVideo.c_str(),  nullptr};
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execvp("ffmpeg", const_cast<char* const*>(apcArgs));
-    _exit(127);
+  std::vector<std::string> vWritten;
+  if (m_bFrames) {
+    const int nFrames = m_nFramesOnDisk;
+    vWritten.push_back(nFrames == 0   ? std::string("no frames")
+                       : nFrames == 1 ? "1 frame (" + FrameName(0) + ")"
+                                      : std::to_string(nFrames) + " frames (" + FrameName(0) + " to " +
+                                            FrameName(nFrames - 1) + ")");
   }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    std::fprintf(stderr, "qvdemo: ffmpeg could not make %s\n", strVideo.c_str());
-  else if (!m_bQuiet)
-    std::printf("capture: %s\n", strVideo.c_str());
+  if (m_bWav) vWritten.push_back("audio.wav (" + Seconds(m_llAudioBytesOnDisk / 4 * 1000 / AUDIO_RATE) + ")");
+  if (m_bVideo) {
+    const int nFrames = m_Video.FramesWritten();
+    if (!m_bVideoComplete)
+      vWritten.push_back("demo.mp4 (up to its last whole fragment)");
+    else if (nFrames == 0)
+      vWritten.push_back("demo.mp4 (no frames)");
+    else
+      vWritten.push_back("demo.mp4 (" + std::to_string(nFrames) + (nFrames == 1 ? " frame, " : " frames, ") +
+                         Seconds(static_cast<int64_t>(nFrames) * 1000 / m_nFps) + ")");
+  }
+  std::string strWritten;
+  for (size_t i = 0; i < vWritten.size(); ++i)
+    strWritten += (i == 0 ? "" : i + 1 == vWritten.size() ? " and " : ", ") + vWritten[i];
+  std::fprintf(stderr, "qvdemo: written to '%s': %s\n", m_strDir.c_str(),
+               strWritten.empty() ? "nothing" : strWritten.c_str());
 }
 
 }  // namespace qvdemo

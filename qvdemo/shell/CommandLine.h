@@ -15,6 +15,12 @@ struct SCommandLine {
   int nFps = 30;            // capture frames per second
   int nUntilMs = -1;        // capture end time, -1: none
   bool bKeepGoing = false;  // capture even when the script cannot load
+  bool bFrames = false;     // capture: also PNG frames
+  bool bWav = false;        // capture: also audio.wav
+  bool bVideo = true;       // capture: demo.mp4
+  std::string strOverview;  // capture: also a contact sheet, this PNG file
+  int nStartAtMs = 0;       // the first frame shows this demo time
+  bool bWatch = true;       // reload when a file of the demo is saved
   bool bHelp = false;
   bool bVersion = false;
 };

@@ -44,6 +44,12 @@ class CConsole {
   void Print(const char* pcText) { m_Text.Print(pcText); }
   void Hide() { m_Text.Hide(); }
 
+  // The machine and compiler that typed lines run on (a reload makes new ones).
+  void SetMachine(CVM* pVM, CCompiler* pCompiler) {
+    m_pVM = pVM;
+    m_pCompiler = pCompiler;
+  }
+
   // What F5 does: the player's "start".
   void SetStartFunction(std::function<void()> fnStart) { m_fnStart = std::move(fnStart); }
 

@@ -3,6 +3,7 @@
 #include "qvdemo/shell/Player.h"
 
 #include "platform/bass/bass.h"
+#include "platform/filewatch/FileWatch.h"
 #include "platform/time/wintime.h"
 #include "platform/window/winuser.h"
 #include "qvcommon/EvalStats.h"
@@ -24,12 +25,15 @@
 #include "qvdemo/shell/LoadingScreen.h"
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
+#include "qvengine/core/texturemanager.h"
 #include "qvfw/effects/common/DemoTime.h"
 
+#include <strings.h>
 #include <cfenv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace qvdemo {
@@ -39,6 +43,7 @@ char g_acEditFile[32] = "datascript.q3";
 int g_iFrameLock = -1;
 
 CPlayer* CPlayer::s_pInstance = nullptr;
+int CPlayer::s_iQuitAtMs = -1;
 
 namespace {
 
@@ -47,6 +52,10 @@ const long WINDOW_STYLE = 0xCF0000;
 const int SCREEN_WIDTH = 800;
 const int SCREEN_HEIGHT = 600;
 const int GLOBAL_LAYER = 20;
+// A saved file must stay unchanged this long before the demo reloads: an
+// editor may write it in several steps.
+const auto SETTLE_TIME = std::chrono::milliseconds(200);
+const char* const SCRIPT = "script.q3";
 
 // "quit" scheduled for a later time raises the flag from the timeline.
 class CQuitEvent : public qvcommon::CClass {
@@ -68,6 +77,7 @@ void FuncQuit(CScriptObject* pObject) {
     g_bQuit = true;
     return;
   }
+  CPlayer::NoteQuitAt(pVM->GetTimeOffset());
   pVM->GetEventManager()->EventOnce(GLOBAL_LAYER, &g_QuitEvent,
                                     static_cast<qvcommon::QVEventFunction>(&CQuitEvent::Raise),
                                     static_cast<unsigned long>(pVM->GetTimeOffset()), nullptr);
@@ -92,6 +102,7 @@ CPlayer::CPlayer(const SPlayerSetup& setup) : m_Setup(setup) { s_pInstance = thi
 
 CPlayer::~CPlayer() {
   if (s_pInstance == this) s_pInstance = nullptr;
+  qvcommon::QVSetLoadObserver(nullptr);
 }
 
 int CPlayer::Run() {
@@ -117,15 +128,16 @@ int CPlayer::Callback(int iErrorCode) {
 int CPlayer::Startup() {
   g_bQuit = false;
   g_iDemoTime = 0;
+  s_iQuitAtMs = -1;
   m_bExitAfterFirstFrame = std::getenv("QV_BENCH_FIRST_FRAME") != nullptr;
   m_strStopReason.clear();
   // Nobody watches a capture's console: its errors go to standard error too.
   if (m_Setup.bCapture) qvcommon::QVEchoErrorLog(stderr);
   AttachGlobals();
   m_pEvents = std::make_unique<qvcommon::CEventManager>();
-  Q3Callback callback = [this](const void*, int, int iErrorCode) { return Callback(iErrorCode); };
-  m_pVM = std::make_unique<CVM>(m_pEvents.get(), callback);
-  m_pCompiler = std::make_unique<CCompiler>(callback);
+  m_Callback = [this](const void*, int, int iErrorCode) { return Callback(iErrorCode); };
+  m_pVM = std::make_unique<CVM>(m_pEvents.get(), m_Callback);
+  m_pCompiler = std::make_unique<CCompiler>(m_Callback);
 
   HINSTANCE hInstance = GetModuleHandleA(nullptr);
   m_pWindow = std::make_unique<qvcommon::CWindow>(hInstance);
@@ -175,7 +187,9 @@ int CPlayer::Startup() {
   m_pWindow->RegisterMessageHandler(WM_CHAR, CConsole::OnChar);
   m_pWindow->RegisterMessageHandler(WM_KEYDOWN, OnStatsKey);
 
-  const int iLoaded = LoadScript("script.q3", "script.cq3");
+  if (qvengine::g_pTextureManager) m_iTextureMark = qvengine::g_pTextureManager->GetTextureCount();
+  if (!m_Setup.bCapture && m_Setup.bWatch) StartWatching();
+  const int iLoaded = LoadScript(SCRIPT, "script.cq3", &m_vProgram);
   // A capture of a demo that cannot play would only be blank frames; a
   // window shows the error on the console and plays on, as designed.
   if (iLoaded != 0 && m_pCapture && !m_Setup.bKeepGoing && qvcommon::QVInterruptSignal() == 0)
@@ -185,6 +199,7 @@ int CPlayer::Startup() {
     return 1;
   }
   m_pEvents->Finalize();
+  if (m_Setup.nStartAtMs > 0) SeekTo(m_Setup.nStartAtMs);
 
   m_pStatsFont = std::make_unique<CFontRenderer>("arial bold", 10, 0);
   m_pStatsFont->BuildFromTrueType();
@@ -199,6 +214,9 @@ int CPlayer::StartMusicLibrary() {
     return 1;
   }
   m_bMusicUp = true;
+  // One line instead of the sound system's own flood of complaints.
+  if (!m_Setup.bCapture && BASS_QV_NoDevice())
+    std::fprintf(stderr, "qvdemo: no sound device could be opened, so the demo plays silently\n");
   if (!BASS_Start()) {
     qvcommon::QVSetLastError(qvcommon::QV_ERR_SPECIFIC);
     qvcommon::QVSetAdditionalErrorInformation("FATAL ERROR: Could not start BASS.");
@@ -206,6 +224,9 @@ int CPlayer::StartMusicLibrary() {
   }
   if (m_Setup.bCapture) {
     m_pCapture = std::make_unique<CCapture>();
+    m_pCapture->SetFiles(m_Setup.bFrames, m_Setup.bWav, m_Setup.strOverview, m_Setup.bVideo);
+    m_pCapture->SetStartTime(m_Setup.nStartAtMs);
+    m_pCapture->SetScriptEnd([]() { return s_iQuitAtMs; });
     if (m_pCapture->Open(m_Setup.strCaptureDir, m_Setup.nFps, m_Setup.nUntilMs, m_Setup.bQuiet)) {
       qvcommon::QVSetLastError(qvcommon::QV_ERR_SPECIFIC);
       qvcommon::QVSetAdditionalErrorInformation("FATAL ERROR: Could not start the capture into '%s'.",
@@ -216,7 +237,7 @@ int CPlayer::StartMusicLibrary() {
   return 0;
 }
 
-int CPlayer::LoadScript(const char* pcSource, const char* pcCompiled) {
+int CPlayer::LoadScript(const char* pcSource, const char* pcCompiled, std::vector<unsigned char>* pvProgram) {
   bool bOk = false;
   qvcommon::CMemBlock* pBlock = qvcommon::QVLoadFile(pcSource, true);
   if (pBlock && m_pCompiler->SetSource(reinterpret_cast<const char*>(pBlock->GetPtr()), pBlock->GetSize()) == 0 &&
@@ -224,6 +245,10 @@ int CPlayer::LoadScript(const char* pcSource, const char* pcCompiled) {
     m_iInstructionCount = m_pCompiler->GetInstructionCount();
     if (m_pCompiler->WriteScriptToDisc(pcCompiled) == 0) {
       pBlock = qvcommon::QVLoadFile(pcCompiled, true);
+      if (pBlock && pvProgram) {
+        const auto* p = static_cast<const unsigned char*>(pBlock->GetPtr());
+        pvProgram->assign(p, p + pBlock->GetSize());
+      }
       bOk = pBlock && m_pVM->Load(pBlock->GetPtr(), pBlock->GetSize()) == 0 && m_pVM->Run() == 0;
     }
   }
@@ -240,7 +265,10 @@ void CPlayer::Restart() {
   if (m_bRestarting) return;
   m_bRestarting = true;
   m_pEvents->Reset();
-  LoadScript("datascript.q3", "datascript.cq3");
+  std::vector<unsigned char> vProgram;
+  LoadScript("datascript.q3", "datascript.cq3", &vProgram);
+  // A seek back builds the timeline again with this program too.
+  if (!vProgram.empty()) m_vStarts.push_back(std::move(vProgram));
   m_pCompiler->WriteScriptToDisc("datascript.cq3");
   g_iDemoTime = 0;
   m_pEvents->Finalize();
@@ -248,8 +276,166 @@ void CPlayer::Restart() {
   m_bRestarting = false;
 }
 
+int CPlayer::RunProgram(const std::vector<unsigned char>& vProgram) {
+  if (vProgram.empty()) return 1;
+  if (m_pVM->Load(vProgram.data(), static_cast<int>(vProgram.size())) == 0 && m_pVM->Run() == 0) return 0;
+  qvcommon::QVPrintLastError();
+  qvcommon::QVResetLastError();
+  return 1;
+}
+
+void CPlayer::ReleaseTimeline() {
+  // The records call into the objects: they go first, and with them the
+  // blocks of their parameters.
+  m_pEvents->Reset();
+  FreeParamBlocks();
+  if (m_pConsole) m_pConsole->SetMachine(nullptr, nullptr);
+  m_pVM.reset();
+  // Textures are shared by file name: those of the old objects go, so that a
+  // picture saved since is read again.
+  if (qvengine::g_pTextureManager) qvengine::g_pTextureManager->ReleaseFrom(m_iTextureMark);
+  s_iQuitAtMs = -1;
+}
+
+void CPlayer::Rebuild() {
+  ReleaseTimeline();
+  m_pVM = std::make_unique<CVM>(m_pEvents.get(), m_Callback);
+  if (m_pConsole) m_pConsole->SetMachine(m_pVM.get(), m_pCompiler.get());
+  RunProgram(m_vProgram);
+  for (const std::vector<unsigned char>& vStart : m_vStarts) {
+    m_pEvents->Reset();
+    RunProgram(vStart);
+  }
+  m_pEvents->Finalize();
+  g_iDemoTime = 0;
+}
+
+int CPlayer::Reload() {
+  const int iNow = g_iDemoTime;
+  // A new compiler: the names the old script declared are free again.
+  auto pCompiler = std::make_unique<CCompiler>(m_Callback);
+  std::swap(pCompiler, m_pCompiler);
+  std::vector<unsigned char> vProgram;
+  bool bOk = false;
+  if (qvcommon::CMemBlock* pBlock = qvcommon::QVLoadFile(SCRIPT, true)) {
+    bOk = m_pCompiler->SetSource(reinterpret_cast<const char*>(pBlock->GetPtr()), pBlock->GetSize()) == 0 &&
+          m_pCompiler->Compile() == 0;
+    if (bOk) {
+      vProgram.resize(static_cast<size_t>(m_pCompiler->GetProgramSize()));
+      m_pCompiler->CopyProgram(vProgram.data());
+      m_pCompiler->WriteScriptToDisc("script.cq3");
+    }
+  }
+  if (!bOk) {
+    // The running timeline plays on with the compiler that made it; the
+    // error is on the console through the callback, and in the error log.
+    std::swap(pCompiler, m_pCompiler);
+    qvcommon::QVPrintLastError();
+    qvcommon::QVResetLastError();
+    if (m_pConsole) m_pConsole->Text().Show();
+    return 1;
+  }
+  m_iInstructionCount = m_pCompiler->GetInstructionCount();
+  m_vProgram = std::move(vProgram);
+  m_vStarts.clear();
+  // The old objects go before the old compiler's prototypes.
+  ReleaseTimeline();
+  pCompiler.reset();
+  if (m_pWatch) {
+    m_pWatch->Clear();
+    m_pWatch->Add(SCRIPT);
+  }
+  Rebuild();
+  ++m_nReloads;
+  SeekTo(iNow);
+  return 0;
+}
+
+void CPlayer::SetMusicPosition(int iMs) {
+  if (!g_hMusicChannel) return;
+  // Rounded up, so that the clock, which truncates, reads the time asked.
+  const QWORD qwFrames = (static_cast<QWORD>(iMs) * BASS_QV_RATE + 999) / 1000;
+  BASS_QV_SetPositionBytes(g_hMusicChannel, qwFrames * 4);
+  if (m_bPaused) BASS_ChannelPause(g_hMusicChannel);
+}
+
+void CPlayer::SeekTo(int iMs) {
+  if (iMs < 0) iMs = 0;
+  if (iMs < m_pEvents->GetTime()) Rebuild();
+  g_iDemoTime = iMs;
+  // Everything due by then takes effect now, the music's start among it;
+  // then the music goes to the time.
+  m_pEvents->Update(iMs);
+  SetMusicPosition(iMs);
+}
+
+void CPlayer::SeekBy(int iDeltaMs) {
+  m_iSeekTarget = (m_bSeekPending ? m_iSeekTarget : g_iDemoTime) + iDeltaMs;
+  m_bSeekPending = true;
+}
+
+void CPlayer::TogglePause() {
+  m_bPaused = !m_bPaused;
+  if (!g_hMusicChannel) return;
+  if (m_bPaused)
+    BASS_ChannelPause(g_hMusicChannel);
+  else
+    BASS_ChannelPlay(g_hMusicChannel, FALSE);
+}
+
+void CPlayer::StartWatching() {
+  m_pWatch = std::make_unique<CFileWatch>();
+  m_pWatch->Add(SCRIPT);
+  qvcommon::QVSetLoadObserver(&CPlayer::OnFileLoaded);
+}
+
+void CPlayer::OnFileLoaded(const char* pcFile) {
+  if (!s_pInstance || !s_pInstance->m_pWatch || !pcFile) return;
+  // Not what the player writes or reads for itself: the compiled programs
+  // and the console's edit file.
+  std::string strFile = pcFile;
+  auto EndsWith = [&](const char* pcEnd) {
+    const size_t n = std::strlen(pcEnd);
+    return strFile.size() >= n && strcasecmp(strFile.c_str() + strFile.size() - n, pcEnd) == 0;
+  };
+  if (EndsWith(".cq3") || EndsWith("datascript.q3") || EndsWith("loadscreen.jpg")) return;
+  s_pInstance->m_pWatch->Add(strFile);
+}
+
+void CPlayer::CheckWatch() {
+  if (!m_pWatch) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (m_pWatch->Poll()) {
+    m_bChangeSeen = true;
+    m_tLastChange = now;
+  }
+  if (m_bChangeSeen && now - m_tLastChange >= SETTLE_TIME) {
+    m_bChangeSeen = false;
+    Reload();
+  }
+}
+
+long CPlayer::OnSeekKey(long wParam) {
+  CPlayer* pPlayer = s_pInstance;
+  const int aSeek[][2] = {{VK_LEFT, -5000}, {VK_RIGHT, 5000}, {VK_PRIOR, -30000}, {VK_NEXT, 30000}};
+  for (const auto& key : aSeek)
+    if (wParam == key[0]) {
+      pPlayer->SeekBy(key[1]);
+      return 1;
+    }
+  if (wParam == VK_SPACE) {
+    pPlayer->TogglePause();
+    return 1;
+  }
+  return 0;
+}
+
 long CPlayer::OnStatsKey(qvcommon::CWindow& window, long wParam, long lParam) {
   if (wParam == VK_F3 && s_pInstance) s_pInstance->m_bShowStats = !s_pInstance->m_bShowStats;
+  // With the console closed, the keys that move through the demo are the
+  // player's (in a capture, nothing moves but the stepped clock).
+  CConsole* pConsole = CConsole::Instance();
+  if (s_pInstance && !s_pInstance->m_pCapture && pConsole && !pConsole->Text().IsShown() && OnSeekKey(wParam)) return 0;
   return CConsole::OnKeyDown(window, wParam, lParam);
 }
 
@@ -319,6 +505,11 @@ bool CPlayer::Pass() {
   if (!m_pCapture) FrameLock();
   if (m_pWindow->Dispatch()) return false;
   if (m_bRestartPending) Restart();
+  if (m_bSeekPending) {
+    m_bSeekPending = false;
+    SeekTo(m_iSeekTarget);
+  }
+  CheckWatch();
   if (m_pCapture && m_pCapture->IsDone(m_nFrames - 1)) return false;
   return true;
 }

@@ -4,12 +4,17 @@
 // Also renders a demo to files (capture) with a stepped clock.
 #pragma once
 
+#include "qvdemo/script/Vm.h"
+
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-class CVM;
 class CCompiler;
 class CFontRenderer;
+class CFileWatch;
 
 namespace qvcommon {
 class CEventManager;
@@ -38,6 +43,12 @@ struct SPlayerSetup {
   int nUntilMs = -1;
   bool bKeepGoing = false;  // capture even a demo whose script cannot load
   bool bQuiet = false;      // no progress line
+  bool bWatch = true;       // while playing: reload when a file of the demo is saved
+  int nStartAtMs = 0;       // the first frame shows the demo at this time
+  bool bFrames = false;     // capture: also the PNG frames
+  bool bWav = false;        // capture: also audio.wav
+  bool bVideo = true;       // capture: demo.mp4
+  std::string strOverview;  // capture: also a contact sheet of the video
 };
 
 class CPlayer {
@@ -71,6 +82,25 @@ class CPlayer {
   void Restart();
   void RequestRestart() { m_bRestartPending = true; }
 
+  // Reload on save: "script.q3" compiled afresh on an empty object table.
+  // When it compiles, the running timeline and its objects are released and
+  // the new one plays on from the music's position; when it does not, the
+  // running one plays on and the error shows on the console and in the error
+  // log. 0, or 1 when it did not compile.
+  int Reload();
+  // Brings the demo to a time: the music goes there and the timeline, which
+  // only moves forward, is brought there (rebuilt first when going back).
+  void SeekTo(int iMs);
+  // Seeks by this much from where the demo is (or from where a seek asked
+  // before in the same pass goes), once the pass's messages are handled.
+  void SeekBy(int iDeltaMs);
+  // Pauses and resumes the music, and with it the clock.
+  void TogglePause();
+  bool IsPaused() const { return m_bPaused; }
+  // Files the player reloads on when they are saved.
+  CFileWatch* Watch() { return m_pWatch.get(); }
+  int Reloads() const { return m_nReloads; }
+
   CConsole* Console() { return m_pConsole.get(); }
   qvcommon::CEventManager* EventManager() { return m_pEvents.get(); }
   qvcommon::CWindow* Window() { return m_pWindow.get(); }
@@ -91,9 +121,30 @@ class CPlayer {
   // reach it through this).
   static CPlayer* Instance() { return s_pInstance; }
 
+  // The earliest time a "quit" of the running timeline is scheduled for, or
+  // -1: where a capture knows it ends.
+  static int QuitAtMs() { return s_iQuitAtMs; }
+  static void NoteQuitAt(int iMs) {
+    if (s_iQuitAtMs < 0 || iMs < s_iQuitAtMs) s_iQuitAtMs = iMs;
+  }
+
  private:
   int Callback(int iErrorCode);
-  int LoadScript(const char* pcSource, const char* pcCompiled);
+  // Compiles, writes and runs a script; the program that ran goes to
+  // pvProgram. 0, or 1 after printing and clearing the error.
+  int LoadScript(const char* pcSource, const char* pcCompiled, std::vector<unsigned char>* pvProgram);
+  // Drops the timeline and every object the programs made, with what they
+  // held (render targets, textures, buffers, music).
+  void ReleaseTimeline();
+  // The running timeline anew on an empty object table: the script's
+  // program and the "start" programs run on it since, in their order.
+  void Rebuild();
+  int RunProgram(const std::vector<unsigned char>& vProgram);
+  void SetMusicPosition(int iMs);
+  void StartWatching();
+  void CheckWatch();
+  static void OnFileLoaded(const char* pcFile);
+  static long OnSeekKey(long wParam);
   // Why the run ends before its time, or null.
   const char* StopReason();
   int StartMusicLibrary();
@@ -114,6 +165,19 @@ class CPlayer {
   std::unique_ptr<CFontRenderer> m_pStatsFont;
   std::unique_ptr<qvcommon::CFPSCounter> m_pFPS;
   std::unique_ptr<CCapture> m_pCapture;
+  Q3Callback m_Callback;
+  // The programs the running timeline was built from.
+  std::vector<unsigned char> m_vProgram;
+  std::vector<std::vector<unsigned char>> m_vStarts;
+  // Textures loaded before the first program ran belong to the player.
+  int m_iTextureMark = 0;
+  std::unique_ptr<CFileWatch> m_pWatch;
+  bool m_bChangeSeen = false;
+  std::chrono::steady_clock::time_point m_tLastChange;
+  int m_nReloads = 0;
+  bool m_bSeekPending = false;
+  int m_iSeekTarget = 0;
+  bool m_bPaused = false;
   bool m_bCoreUp = false;
   bool m_bMusicUp = false;
   bool m_bRestartPending = false;
@@ -129,6 +193,7 @@ class CPlayer {
   char m_acShown[512] = {};
 
   static CPlayer* s_pInstance;
+  static int s_iQuitAtMs;
 };
 
 }  // namespace qvdemo

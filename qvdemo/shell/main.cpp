@@ -56,11 +56,18 @@ int main(int argc, char** argv) {
   setup.nFps = cmd.nFps;
   setup.nUntilMs = cmd.nUntilMs;
   setup.bKeepGoing = cmd.bKeepGoing;
+  setup.nStartAtMs = cmd.nStartAtMs;
+  setup.bWatch = cmd.bWatch;
+  setup.bFrames = cmd.bFrames;
+  setup.bWav = cmd.bWav;
+  setup.bVideo = cmd.bVideo;
   if (cmd.bCapture) {
     // The output folder is named from where the user stands, before the
     // player changes into the demo's folder.
     std::error_code error;
     setup.strCaptureDir = std::filesystem::absolute(cmd.strCaptureDir, error).lexically_normal().string();
+    if (!cmd.strOverview.empty())
+      setup.strOverview = std::filesystem::absolute(cmd.strOverview, error).lexically_normal().string();
     // No window and no sound device: everything renders off screen.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");

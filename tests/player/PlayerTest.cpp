@@ -82,6 +82,9 @@ class Player : public ::testing::Test {
     setup.nFps = fps;
     setup.nUntilMs = untilMs;
     setup.bQuiet = true;
+    // These tests look at the frames and the sound file.
+    setup.bFrames = true;
+    setup.bWav = true;
     return setup;
   }
   // Runs the loop to its end; the number of passes that rendered a frame.
@@ -282,6 +285,7 @@ TEST_F(Player, ACaptureEndsAtItsEndTimeOrAfterThirtyMinutesWithoutOne) {
   } aCases[] = {{30, 1000, 30}, {7, 1000, 7}, {30, -1, 54000}, {1, -1, 1800}};
   for (const auto& c : aCases) {
     CCapture capture;
+    capture.SetFiles(false, false, "", false);
     ASSERT_EQ(capture.Open((m_Dir / "limits").string(), c.fps, c.untilMs, true), 0);
     EXPECT_FALSE(capture.IsDone(c.lastFrame - 1)) << c.fps << " fps, until " << c.untilMs;
     EXPECT_TRUE(capture.IsDone(c.lastFrame)) << c.fps << " fps, until " << c.untilMs;
@@ -464,8 +468,8 @@ TEST(PlayerProgram, CapturesFromTheCommandLineAndExplainsItsOptions) {
   fs::create_directories(dir / "demo");
   for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
     fs::copy_file(e.path(), dir / "demo" / e.path().filename());
-  std::string cmd =
-      "cd " + dir.string() + " && " QV_BIN_DIR "/qvdemo --capture out --fps 5 --until 400 demo >/dev/null";
+  std::string cmd = "cd " + dir.string() +
+                    " && " QV_BIN_DIR "/qvdemo --capture out --fps 5 --until 400 --frames --wav demo >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   // the output folder is taken from where the command was given
   EXPECT_TRUE(fs::exists(dir / "out/frame-000002.png"));

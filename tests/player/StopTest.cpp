@@ -1,6 +1,7 @@
 // The player's program stopped early: by a full disk during a capture and by
 // SIGINT or SIGTERM at any moment, loading included. Every file it began is
 // complete and valid afterwards, and it says what it wrote.
+#include "platform/videowrite/VideoReader.h"
 #include "tools/qvsong/Song.h"
 
 #include <gtest/gtest.h>
@@ -105,9 +106,10 @@ class Stop : public ::testing::Test {
   }
 
   // What a capture left: the frames on disk run from 0 without a gap, each a
-  // whole PNG; the WAV header states what the file holds; the message says
-  // how many frames were written.
-  void ExpectValidCapture(const std::string& strError) {
+  // whole PNG; the WAV header states what the file holds; the video reads
+  // back, and after a stop that no failed write cut short it holds every
+  // frame; the message says how many frames were written.
+  void ExpectValidCapture(const std::string& strError, bool bVideoWhole) {
     int nFrames = 0;
     for (;; ++nFrames) {
       char acName[32];
@@ -131,6 +133,16 @@ class Stop : public ::testing::Test {
                                                   : std::to_string(nFrames) + " frames";
     EXPECT_NE(strError.find("written to '" + (m_Dir / "out").string() + "': " + strWritten), std::string::npos)
         << strError;
+    SVideoInfo info;
+    std::string strVideoError;
+    ASSERT_TRUE(QVReadVideo((m_Dir / "out/demo.mp4").string(), info, nullptr, strVideoError)) << strVideoError;
+    if (bVideoWhole) {
+      EXPECT_EQ(info.nVideoFrames, nFrames);
+      const std::string strVideo = nFrames == 0   ? "demo.mp4 (no frames)"
+                                   : nFrames == 1 ? "demo.mp4 (1 frame,"
+                                                  : "demo.mp4 (" + std::to_string(nFrames) + " frames,";
+      EXPECT_NE(strError.find(strVideo), std::string::npos) << strError;
+    }
   }
 
   fs::path m_Dir;
@@ -153,13 +165,13 @@ TEST_F(Stop, AFullDiskEndsTheCaptureWithEveryFileValid) {
   for (const auto& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.pcFps << " fps, limit " << c.limit);
     fs::remove_all(m_Dir / "out");
-    const int iStatus = Wait(Start({"--capture", "out", "--fps", c.pcFps, "--until", "2000", "demo"}, c.limit));
+    const int iStatus = Wait(Start({"--capture", "out", "--frames", "--wav", "--fps", c.pcFps, "--until", "2000", "demo"}, c.limit));
     const std::string strError = ReadFile(m_Dir / "stderr.txt");
     EXPECT_EQ(iStatus, 1) << strError;
     EXPECT_NE(strError.find("cannot write '" + (m_Dir / "out").string() + "/" + c.pcFile), std::string::npos)
         << strError;
     EXPECT_NE(strError.find("File too large"), std::string::npos) << strError;
-    ExpectValidCapture(strError);
+    ExpectValidCapture(strError, false);
     EXPECT_FALSE(fs::exists(m_Dir / "out/frame-000019.png"));  // it stopped at the failure
   }
 }
@@ -174,9 +186,9 @@ TEST_F(Stop, SigintAndSigtermEndThePlayerAtAnyMomentLoadingIncluded) {
     std::vector<std::string> vArgs;
     const char* pcWaitFor;  // the file whose existence shows the moment has come
   } aCases[] = {
-      {"capture, loading", SIGTERM, strLongLoad, {"--capture", "out", "demo"}, "demo/script.cq3"},
+      {"capture, loading", SIGTERM, strLongLoad, {"--capture", "out", "--frames", "--wav", "demo"}, "demo/script.cq3"},
       {"window, loading", SIGINT, strLongLoad, {"--window", "demo"}, "demo/script.cq3"},
-      {"capture, frames", SIGINT, MUSIC_SCRIPT, {"--capture", "out", "--fps", "10", "demo"}, "out/frame-000003.png"},
+      {"capture, frames", SIGINT, MUSIC_SCRIPT, {"--capture", "out", "--frames", "--wav", "--fps", "10", "demo"}, "out/frame-000003.png"},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pcWhat);
@@ -197,7 +209,7 @@ TEST_F(Stop, SigintAndSigtermEndThePlayerAtAnyMomentLoadingIncluded) {
       EXPECT_NE(ReadFile(m_Dir / "demo/DizizeDa.log").find("VM: Run interrupted by " + strName), std::string::npos);
     }
     if (c.vArgs[0] == "--capture") {
-      ExpectValidCapture(strError);
+      ExpectValidCapture(strError, true);
     }
   }
 }

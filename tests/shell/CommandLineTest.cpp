@@ -37,6 +37,19 @@ TEST(CommandLine, CaptureTakesItsFolderFpsAndEndInEitherSpelling) {
   EXPECT_TRUE(Parse({"--capture=x", "--keep-going"}).bKeepGoing);
 }
 
+TEST(CommandLine, TheWorkflowOptions) {
+  SCommandLine cmd = Parse({"--start-at", "5000", "--no-watch", "demo"});
+  EXPECT_EQ(cmd.nStartAtMs, 5000);
+  EXPECT_FALSE(cmd.bWatch);
+  EXPECT_FALSE(cmd.bFrames);
+  EXPECT_TRUE(Parse({}).bWatch);
+  cmd = Parse({"--capture", "o", "--frames", "--wav", "--overview=sheet.png", "--start-at=250"});
+  EXPECT_TRUE(cmd.bFrames);
+  EXPECT_TRUE(cmd.bWav);
+  EXPECT_EQ(cmd.strOverview, "sheet.png");
+  EXPECT_EQ(cmd.nStartAtMs, 250);
+}
+
 TEST(CommandLine, RefusesWhatItCannotMeanWithAMessage) {
   const std::vector<std::vector<std::string>> aBad = {
       {"--capture"},
@@ -45,6 +58,12 @@ TEST(CommandLine, RefusesWhatItCannotMeanWithAMessage) {
       {"--capture", "o", "--until", "-5"},
       {"--fps", "30"},  // only with --capture
       {"--keep-going"},
+      {"--frames"},
+      {"--wav", "demo"},
+      {"--overview", "x.png"},
+      {"--start-at", "-1"},
+      {"--start-at"},
+      {"--no-watch=1"},
       {"--frobnicate"},
       {"--window=yes"},
       {"a", "b"},

@@ -1,0 +1,188 @@
+// Capture straight to video: the MP4 of a short capture read back (frames,
+// length, sound, first picture), --start-at against a run from 0, the
+// contact sheet, and the command line.
+#include "DemoFolder.h"
+
+#include "platform/imagewrite/imagewrite.h"
+#include "platform/videowrite/VideoReader.h"
+#include "qvdemo/script/ScriptRegistry.h"
+#include "qvdemo/shell/Capture.h"
+#include "qvdemo/shell/ContactSheet.h"
+#include "qvdemo/shell/Player.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+using namespace qvdemo;
+using namespace qvtest;
+
+namespace {
+
+// Four flat quarters, red, green, blue and grey, stretched over the screen.
+void SaveQuarters(const fs::path& path) {
+  std::vector<uint32_t> v(16 * 16);
+  const uint32_t aColour[4] = {0xFF0000C0u, 0xFF00C000u, 0xFFC00000u, 0xFF808080u};  // R, G, B, A bytes
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) v[static_cast<size_t>(y) * 16 + x] = aColour[(y >= 8) * 2 + (x >= 8)];
+  ASSERT_TRUE(QVWritePNG(path.c_str(), 16, 16, v.data(), 16 * 4));
+}
+
+class VideoCapture : public DemoFolder {
+ protected:
+  SPlayerSetup Capture(int fps, int untilMs) {
+    SPlayerSetup setup;
+    setup.bCapture = true;
+    setup.strCaptureDir = (m_Dir / "out").string();
+    setup.nFps = fps;
+    setup.nUntilMs = untilMs;
+    setup.bQuiet = true;
+    return setup;
+  }
+  // Captures and keeps the frames asked for (all when none are named).
+  std::map<int, std::vector<uint32_t>> Run(const SPlayerSetup& setup, std::vector<int> vKeep = {}) {
+    std::map<int, std::vector<uint32_t>> frames;
+    CPlayer player(setup);
+    EXPECT_EQ(player.Startup(), 0);
+    player.Capture()->SetFrameObserver([&](int n, const std::vector<uint32_t>& v) {
+      if (vKeep.empty() || std::find(vKeep.begin(), vKeep.end(), n) != vKeep.end()) frames[n] = v;
+    });
+    if (player.BeginLoop())
+      while (player.Pass()) {
+      }
+    EXPECT_EQ(player.Shutdown(), 0);
+    return frames;
+  }
+};
+
+int Channel(uint32_t px, int c) { return static_cast<int>((px >> (8 * c)) & 0xFF); }
+
+}  // namespace
+
+TEST_F(VideoCapture, TheVideoOfAShortCaptureHasItsFramesLengthSoundAndPictures) {
+  SaveQuarters(m_Dir / "pic.png");
+  SaveFile("script.q3",
+           "demo quarters\nobject music is tune\nmusic.load song.mod\nmusic.play\n"
+           "object photo is Image\nphoto.loadimage pic.png\nphoto.fitToScreen\nphoto.blendoff\nphoto.show\n");
+  auto frames = Run(Capture(10, 1000), {0});
+  ASSERT_EQ(frames.count(0), 1u);
+  // The video alone, unless frames or the WAV file are asked for.
+  EXPECT_FALSE(fs::exists("out/frame-000000.png"));
+  EXPECT_FALSE(fs::exists("out/audio.wav"));
+
+  SVideoInfo info;
+  std::vector<uint32_t> vFirst;
+  std::string strError;
+  ASSERT_TRUE(QVReadVideo("out/demo.mp4", info, &vFirst, strError)) << strError;
+  EXPECT_EQ(info.iWidth, 800);
+  EXPECT_EQ(info.iHeight, 600);
+  EXPECT_EQ(info.nVideoFrames, 11);  // 0, 100, ... 1000 ms
+  EXPECT_NEAR(info.dVideoSeconds, 1.1, 1e-6);
+  ASSERT_TRUE(info.bAudio);
+  EXPECT_NEAR(info.dAudioSeconds, 1.1, 0.15);  // the codec's priming and padding
+  // The first picture is the captured back buffer within the codec's loss:
+  // small on average, and the flat middle of each quarter close.
+  ASSERT_EQ(vFirst.size(), frames[0].size());
+  double dSum = 0.0;
+  for (size_t i = 0; i < vFirst.size(); ++i)
+    for (int c = 0; c < 3; ++c) dSum += std::abs(Channel(vFirst[i], c) - Channel(frames[0][i], c));
+  EXPECT_LT(dSum / (3.0 * vFirst.size()), 2.0);
+  for (int q = 0; q < 4; ++q) {
+    const size_t at = static_cast<size_t>((q / 2) * 300 + 150) * 800 + (q % 2) * 400 + 200;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(Channel(vFirst[at], c), Channel(frames[0][at], c), 4) << q << "," << c;
+  }
+}
+
+TEST_F(VideoCapture, FramesAndWavOnRequest) {
+  SPlayerSetup setup = Capture(10, 200);
+  setup.bFrames = true;
+  setup.bWav = true;
+  Run(setup);
+  EXPECT_TRUE(fs::exists("out/demo.mp4"));
+  EXPECT_TRUE(fs::exists("out/frame-000002.png"));
+  EXPECT_FALSE(fs::exists("out/frame-000003.png"));
+  EXPECT_EQ(fs::file_size("out/audio.wav"), 44u + 3u * 4410u * 4u);
+}
+
+TEST_F(VideoCapture, StartAtShowsAtItsFirstFrameWhatARunFromZeroShowsThen) {
+  for (const char* pcType : {"bitmap", "font", "tune"}) {
+    CScriptObject* pObject = CreateObjectByName(pcType);
+    if (!pObject) GTEST_SKIP() << "the bundled demo needs the script type '" << pcType << "'";
+    delete pObject;
+  }
+  CopyBundledDemo();
+  // 5000 ms: the sky half faded in, the title spinning into place.
+  auto fromZero = Run(Capture(5, 5000), {25});
+  SPlayerSetup setup = Capture(5, 5000);
+  setup.nStartAtMs = 5000;
+  auto started = Run(setup);
+  ASSERT_EQ(fromZero.count(25), 1u);
+  ASSERT_EQ(started.size(), 1u) << "--until 5000 from 5000: one frame";
+  ASSERT_EQ(started.count(0), 1u);
+  int nDiffer = 0;
+  for (size_t i = 0; i < started[0].size(); ++i) nDiffer += started[0][i] != fromZero[25][i];
+  EXPECT_EQ(nDiffer, 0);
+  // The same picture, and not a black one.
+  int nLit = 0;
+  for (uint32_t px : started[0]) nLit += (px & 0xFFFFFF) != 0;
+  EXPECT_GT(nLit, 100000);
+  // The video starts there too: its sound covers the one frame shown.
+  SVideoInfo info;
+  std::string strError;
+  ASSERT_TRUE(QVReadVideo("out/demo.mp4", info, nullptr, strError)) << strError;
+  EXPECT_EQ(info.nVideoFrames, 1);
+}
+
+TEST(ContactSheet, LaysFramesOutInRowsOfFourWithTheirTimesUnderThem) {
+  EXPECT_EQ(CContactSheet::TimeText(0), "0:00");
+  EXPECT_EQ(CContactSheet::TimeText(4000), "0:04");
+  EXPECT_EQ(CContactSheet::TimeText(65999), "1:05");
+  CContactSheet sheet;
+  for (int i = 0; i < 5; ++i)
+    sheet.Add(i * 4000, std::vector<uint32_t>(800 * 600, 0xFF000000u | static_cast<uint32_t>(40 * (i + 1))), 800, 600);
+  int w = 0, h = 0;
+  std::vector<uint32_t> v = sheet.Compose(w, h);
+  EXPECT_EQ(w, 8 + 4 * (200 + 8));
+  EXPECT_EQ(h, 8 + 2 * (150 + 20 + 8));
+  auto At = [&](int x, int y) { return v[static_cast<size_t>(y) * w + x]; };
+  for (int i = 0; i < 5; ++i) {
+    const int x0 = 8 + (i % 4) * 208, y0 = 8 + (i / 4) * 178;
+    EXPECT_EQ(At(x0 + 100, y0 + 75), 0xFF000000u | static_cast<uint32_t>(40 * (i + 1))) << i;
+    int nInk = 0;
+    for (int y = y0 + 150; y < y0 + 170; ++y)
+      for (int x = x0; x < x0 + 200; ++x) nInk += At(x, y) == 0xFFFFFFFFu;
+    // "0:0N": four characters of 3 x 5 dots, each dot 3 x 3 pixels.
+    EXPECT_GT(nInk, 4 * 9 * 5) << i;
+    EXPECT_LT(nInk, 4 * 9 * 15) << i;
+  }
+}
+
+TEST(CaptureProgram, WritesTheVideoAndTheOverviewFromTheCommandLine) {
+  const fs::path dir = fs::temp_directory_path() / ("qvcapture-video-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "demo");
+  for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
+    if (e.path().extension() != ".log") fs::copy_file(e.path(), dir / "demo" / e.path().filename());
+  const std::string cmd = "cd " + dir.string() +
+                          " && " QV_BIN_DIR
+                          "/qvdemo --capture out --fps 5 --until 8000 --overview sheet.png demo >out.txt 2>err.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir / "err.txt");
+  SVideoInfo info;
+  std::string strError;
+  ASSERT_TRUE(QVReadVideo((dir / "out/demo.mp4").string(), info, nullptr, strError)) << strError;
+  EXPECT_EQ(info.nVideoFrames, 41);
+  EXPECT_TRUE(info.bAudio);
+  // The codecs are said on standard error; no progress line without a
+  // terminal this short.
+  EXPECT_NE(ReadFile(dir / "err.txt").find("video "), std::string::npos) << ReadFile(dir / "err.txt");
+  // Frames at 0, 4 and 8 s: one row of three.
+  const std::string png = ReadFile(dir / "sheet.png");
+  ASSERT_GT(png.size(), 24u);
+  auto Be32 = [&](size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(Be32(16), 8 + 3 * 208);
+  EXPECT_EQ(Be32(20), 8 + 178);
+  fs::remove_all(dir);
+}
