@@ -307,7 +307,9 @@ void CPlayer::Rebuild() {
     RunProgram(vStart);
   }
   m_pEvents->Finalize();
+  // The fresh timeline stands at 0, from where a seek brings it forward.
   g_iDemoTime = 0;
+  m_pEvents->Update(0);
 }
 
 int CPlayer::Reload() {
