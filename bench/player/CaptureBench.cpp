@@ -45,5 +45,5 @@ void BM_CapturePngAndWav(benchmark::State& state) { Capture(state, {"--frames", 
 
 }  // namespace
 
-BENCHMARK(BM_CaptureVideo)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CapturePngAndWav)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureVideo)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapturePngAndWav)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

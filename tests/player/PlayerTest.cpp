@@ -82,9 +82,10 @@ class Player : public ::testing::Test {
     setup.nFps = fps;
     setup.nUntilMs = untilMs;
     setup.bQuiet = true;
-    // These tests look at the frames and the sound file.
+    // These tests look at the frames and the sound file, not the video.
     setup.bFrames = true;
     setup.bWav = true;
+    setup.bVideo = false;
     return setup;
   }
   // Runs the loop to its end; the number of passes that rendered a frame.
