@@ -357,8 +357,10 @@ void CPlayer::SetMusicPosition(int iMs) {
   if (!g_hMusicChannel) return;
   // Rounded up, so that the clock, which truncates, reads the time asked.
   const QWORD qwFrames = (static_cast<QWORD>(iMs) * BASS_QV_RATE + 999) / 1000;
-  BASS_QV_SetPositionBytes(g_hMusicChannel, qwFrames * 4);
+  // Paused first: a channel the rebuilt timeline has just started would
+  // otherwise play on from the new position until the pause.
   if (m_bPaused) BASS_ChannelPause(g_hMusicChannel);
+  BASS_QV_SetPositionBytes(g_hMusicChannel, qwFrames * 4);
 }
 
 void CPlayer::SeekTo(int iMs) {

@@ -165,7 +165,8 @@ TEST_F(Stop, AFullDiskEndsTheCaptureWithEveryFileValid) {
   for (const auto& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.pcFps << " fps, limit " << c.limit);
     fs::remove_all(m_Dir / "out");
-    const int iStatus = Wait(Start({"--capture", "out", "--frames", "--wav", "--fps", c.pcFps, "--until", "2000", "demo"}, c.limit));
+    const int iStatus =
+        Wait(Start({"--capture", "out", "--frames", "--wav", "--fps", c.pcFps, "--until", "2000", "demo"}, c.limit));
     const std::string strError = ReadFile(m_Dir / "stderr.txt");
     EXPECT_EQ(iStatus, 1) << strError;
     EXPECT_NE(strError.find("cannot write '" + (m_Dir / "out").string() + "/" + c.pcFile), std::string::npos)
@@ -174,6 +175,25 @@ TEST_F(Stop, AFullDiskEndsTheCaptureWithEveryFileValid) {
     ExpectValidCapture(strError, false);
     EXPECT_FALSE(fs::exists(m_Dir / "out/frame-000019.png"));  // it stopped at the failure
   }
+}
+
+TEST_F(Stop, AFullDiskEndsAVideoCaptureWithTheFragmentsWrittenPlayable) {
+  WriteFile(m_Dir / "demo/script.q3", MUSIC_SCRIPT);
+  // The video alone: 64 KB hold its first fragment but not 8 s.
+  const int iStatus = Wait(Start({"--capture", "out", "--fps", "10", "--until", "8000", "demo"}, 64 * 1024));
+  const std::string strError = ReadFile(m_Dir / "stderr.txt");
+  EXPECT_EQ(iStatus, 1) << strError;
+  EXPECT_NE(strError.find("cannot write '" + (m_Dir / "out/demo.mp4").string() + "'"), std::string::npos) << strError;
+  EXPECT_NE(strError.find("File too large"), std::string::npos) << strError;
+  EXPECT_NE(strError.find("written to '" + (m_Dir / "out").string() + "': demo.mp4 (up to its last whole fragment)"),
+            std::string::npos)
+      << strError;
+  SVideoInfo info;
+  std::string strVideoError;
+  ASSERT_TRUE(QVReadVideo((m_Dir / "out/demo.mp4").string(), info, nullptr, strVideoError)) << strVideoError;
+  // What was written before the failure plays; the 8 s do not fit.
+  EXPECT_GT(info.nVideoFrames, 0);
+  EXPECT_LT(info.nVideoFrames, 81);
 }
 
 TEST_F(Stop, SigintAndSigtermEndThePlayerAtAnyMomentLoadingIncluded) {
@@ -188,7 +208,11 @@ TEST_F(Stop, SigintAndSigtermEndThePlayerAtAnyMomentLoadingIncluded) {
   } aCases[] = {
       {"capture, loading", SIGTERM, strLongLoad, {"--capture", "out", "--frames", "--wav", "demo"}, "demo/script.cq3"},
       {"window, loading", SIGINT, strLongLoad, {"--window", "demo"}, "demo/script.cq3"},
-      {"capture, frames", SIGINT, MUSIC_SCRIPT, {"--capture", "out", "--frames", "--wav", "--fps", "10", "demo"}, "out/frame-000003.png"},
+      {"capture, frames",
+       SIGINT,
+       MUSIC_SCRIPT,
+       {"--capture", "out", "--frames", "--wav", "--fps", "10", "demo"},
+       "out/frame-000003.png"},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pcWhat);

@@ -43,7 +43,10 @@ class VideoCapture : public DemoFolder {
   std::map<int, std::vector<uint32_t>> Run(const SPlayerSetup& setup, std::vector<int> vKeep = {}) {
     std::map<int, std::vector<uint32_t>> frames;
     CPlayer player(setup);
-    EXPECT_EQ(player.Startup(), 0);
+    if (player.Startup() != 0) {
+      ADD_FAILURE() << "the player did not start";
+      return frames;
+    }
     player.Capture()->SetFrameObserver([&](int n, const std::vector<uint32_t>& v) {
       if (vKeep.empty() || std::find(vKeep.begin(), vKeep.end(), n) != vKeep.end()) frames[n] = v;
     });
@@ -94,6 +97,7 @@ TEST_F(VideoCapture, TheVideoOfAShortCaptureHasItsFramesLengthSoundAndPictures) 
 }
 
 TEST_F(VideoCapture, FramesAndWavOnRequest) {
+  SaveFile("script.q3", "demo empty\n");
   SPlayerSetup setup = Capture(10, 200);
   setup.bFrames = true;
   setup.bWav = true;
