@@ -19,24 +19,22 @@ const char* const kLuac = "/usr/bin/luac5.4";
 
 fs::path Folder() { return fs::temp_directory_path() / ("bench-q3c-" + std::to_string(getpid())); }
 
-// The two scripts, written once a run and removed at its end.
+// The two scripts, written at the first benchmark that needs them and
+// removed at the end of the run.
 struct SScripts {
-  SScripts() { fs::create_directories(Folder()); }
+  SScripts() {
+    fs::create_directories(Folder());
+    std::ofstream q3(Folder() / "script.q3"), lua(Folder() / "script.lua");
+    q3 << "demo bench\n";
+    for (int i = 0; i < kStatements; ++i) {
+      q3 << "print \"s" << i << "\"\n";
+      lua << "print(\"s" << i << "\")\n";
+    }
+  }
   ~SScripts() { fs::remove_all(Folder()); }
 };
 
-void WriteScripts() {
-  static SScripts s_scripts;
-  static bool s_bWritten = false;
-  if (s_bWritten) return;
-  s_bWritten = true;
-  std::ofstream q3(Folder() / "script.q3"), lua(Folder() / "script.lua");
-  q3 << "demo bench\n";
-  for (int i = 0; i < kStatements; ++i) {
-    q3 << "print \"s" << i << "\"\n";
-    lua << "print(\"s" << i << "\")\n";
-  }
-}
+void WriteScripts() { static SScripts s_scripts; }
 
 void BM_Q3cCompile(benchmark::State& state) {
   WriteScripts();
