@@ -42,8 +42,12 @@ void Capture(benchmark::State& state, std::vector<std::string> vFiles) {
 
 void BM_CaptureVideo(benchmark::State& state) { Capture(state, {}); }
 void BM_CapturePngAndWav(benchmark::State& state) { Capture(state, {"--frames", "--wav", "--no-video"}); }
+// The floor under both: the frames rendered and read back, only the sound
+// written, so what the two writers add shows beside it.
+void BM_CaptureRenderOnly(benchmark::State& state) { Capture(state, {"--wav", "--no-video"}); }
 
 }  // namespace
 
 BENCHMARK(BM_CaptureVideo)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CapturePngAndWav)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureRenderOnly)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

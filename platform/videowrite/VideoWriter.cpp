@@ -145,6 +145,9 @@ bool CVideoWriter::Open(const std::string& strPath, int iWidth, int iHeight, int
         c->gop_size = 2 * iFps;
         c->bit_rate = 8000000;
         if (bGlobalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // As many encoder threads as the machine has cores: the encoder then
+        // keeps pace with the rendering instead of holding up the writer.
+        c->thread_count = 0;
         av_dict_set(ppOptions, "preset", "veryfast", 0);
         av_dict_set(ppOptions, "crf", "20", 0);
       },
