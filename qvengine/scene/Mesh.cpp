@@ -14,6 +14,7 @@
 #include "qvengine/scene/CameraManager.h"
 #include "qvengine/scene/MaterialManager.h"
 #include "qvengine/scene/ShadowManager.h"
+#include "qvengine/scene/ShadowVolume.h"
 
 using namespace qvcommon;
 using namespace qvcore;
@@ -25,6 +26,9 @@ namespace {
 constexpr float kFarAway = 999999995904.0f;
 constexpr DWORD kMissingColor = 0xFFFF0000;  // opaque red
 constexpr unsigned kMaxShortIndexVertices = 65536;
+// Where a failed shadow volume is reported, for each preparation.
+constexpr int kPosShadowVolume3DD = 1310;
+constexpr int kPosShadowVolume = 1119;
 
 // A unit vector, or the zero vector for a zero one.
 D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
@@ -139,7 +143,7 @@ int CMesh::Prepare4Rendering3DD(unsigned flags, int cullingMode, bool drawBoundi
   CalcBoundingBox();
   m_iCullingMode = cullingMode;
   m_bDrawBoundingBox = drawBoundingBox;
-  return 0;
+  return CreateShadowVolume(kPosShadowVolume3DD) ? 0 : 1;
 }
 
 int CMesh::Prepare4Rendering(unsigned flags, int cullingMode, bool drawBoundingBox) {
@@ -151,7 +155,15 @@ int CMesh::Prepare4Rendering(unsigned flags, int cullingMode, bool drawBoundingB
   CalcBoundingBox();
   m_iCullingMode = cullingMode;
   m_bDrawBoundingBox = drawBoundingBox;
-  return 0;
+  return CreateShadowVolume(kPosShadowVolume) ? 0 : 1;
+}
+
+bool CMesh::CreateShadowVolume(int errorLine) {
+  if (!m_pShadowVolume) m_pShadowVolume.reset(new (std::nothrow) CShadowVolume);
+  if (m_pShadowVolume) return true;
+  QVSetLastError(QV_ERR_OUT_OF_MEMORY);
+  _QVSetErrorPos("Mesh", errorLine);
+  return false;
 }
 
 void CMesh::DropFacesPastVertices(unsigned count, const char* what) {

@@ -4,6 +4,7 @@
 // render matrix of its animation.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "qvengine/scene/Object.h"
 
 namespace qvengine {
+
+class CShadowVolume;
 
 // The render vertex: position, normal, colour and two texture-coordinate pairs.
 struct VERTEX2TEX {
@@ -125,6 +128,8 @@ class CMesh : public CObject {
   const _s3DBOX& BoundingBox() const { return m_Box; }
   bool UsesVertexColors() const { return m_bUseVertexColors; }
   bool CastsShadow() const { return m_bCastShadow; }
+  // Made by preparation; null before it.
+  CShadowVolume* ShadowVolume() const { return m_pShadowVolume.get(); }
   bool IsBumpMapped() const { return m_bBumpMapped; }
   bool IsSkinned() const { return m_bSkinned; }
   // Skinning data the loader fills: the file's skin records and the bone
@@ -159,6 +164,8 @@ class CMesh : public CObject {
   void FindSeamPairs();
   void PackSkinInfluences();
   void StoreBox(const float lo[3], const float hi[3]);
+  // The last step of preparation; false (last error set) when out of memory.
+  bool CreateShadowVolume(int errorLine);
 
   std::vector<int> m_vBlendedParts;
   std::vector<std::vector<std::pair<int, unsigned>>> m_vVertexParts;  // (part, index within it) per corner
@@ -192,6 +199,7 @@ class CMesh : public CObject {
   std::vector<D3DXVECTOR3> m_vFilePositions;
   std::vector<D3DXVECTOR3> m_vFileNormals;
   std::vector<_sFace> m_vFaces;
+  std::unique_ptr<CShadowVolume> m_pShadowVolume;
   std::vector<CObject*> m_vBones;
   std::vector<_sAniVertex> m_vSkinRecords;
   std::vector<std::pair<unsigned, unsigned>> m_vSeamPairs;

@@ -13,12 +13,13 @@ class CLight;
 
 // One process-wide manager (g_pShadowManager), made by QVInitEngine after the
 // device. Meshes add themselves while they render, the light manager adds the
-// lights that are on; the scene empties both lists every frame.
+// lights that are on; the scene empties both lists every frame and, when its
+// cast-shadows switch is on, asks for the shadows after its models.
 //
-// Not built yet: the shadow volumes themselves (CShadowVolume, built from each
-// caster's silhouette) and the stencil passes of RenderShadows. Until they
-// come, RenderShadows draws nothing, which is also what it does while shadows
-// are not enabled, and nothing enables them.
+// Shadows are enabled when the device was made with a stencil buffer (the
+// engine asks for D24S8 on 32-bit displays); each frame RenderShadows also
+// checks that the target being drawn has stencil bits, since without them
+// the darkening quad would cover the whole target.
 class CShadowManager {
  public:
   // Makes the screen quad that darkens the shadowed pixels, sized to the
@@ -38,9 +39,14 @@ class CShadowManager {
   const std::vector<CMesh*>& ShadowMeshes() const { return m_vCasters; }
   const std::vector<CLight*>& ShadowLights() const { return m_vLights; }
 
+  // For each light, counts every caster's volume into the stencil buffer
+  // (depth pass: front sides increment, back sides decrement, both wrapping)
+  // and darkens the pixels left non-zero, clearing their stencil again.
   void RenderShadows();
-  // Nothing asks the device about its stencil buffer: always false.
-  bool ValidateStencilBuffer() { return false; }
+  // Whether the depth-stencil surface the device draws with now has stencil
+  // bits and covers the render target (the device attaches only such a one).
+  bool ValidateStencilBuffer();
+  void SetShadowsEnabled(bool enabled) { m_bShadowsEnabled = enabled; }
 
   IDirect3DVertexBuffer9* Quad() const { return m_pQuad; }
   bool ShadowsEnabled() const { return m_bShadowsEnabled; }
@@ -53,6 +59,10 @@ class CShadowManager {
   };
   static constexpr DWORD kQuadFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
   static constexpr DWORD kShadowColor = 0x5F000000;  // black, 95 of 255 opaque
+
+  void SetVolumeStates();
+  void RenderVolumes();
+  void SetQuadStates();
 
   IDirect3DVertexBuffer9* m_pQuad = nullptr;
   std::vector<CMesh*> m_vCasters;
