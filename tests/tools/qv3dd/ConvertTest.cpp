@@ -3,6 +3,7 @@
 // the dump of a sound and a damaged file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -116,16 +117,21 @@ struct SConverted {
 
 SConverted Convert(const std::string& model, qv3dd::_sConvertOptions options = {}) {
   SConverted out;
-  fs::path dir = fs::path(::testing::TempDir()) / ("qv3dd-" + fs::path(model).stem().string());
+  // A folder per process: ctest runs the tests of this file side by side.
+  fs::path dir =
+      fs::path(::testing::TempDir()) / ("qv3dd-" + std::to_string(::getpid()) + "-" + fs::path(model).stem().string());
   fs::create_directories(dir);
   fs::path target = dir / (fs::path(model).stem().string() + ".3dd");
   std::ostringstream warnings;
   qv3dd::CConverter converter(warnings);
   out.result = converter.Convert(model, target.string(), options);
   out.error = converter.Error(), out.warnings = warnings.str();
+  if (out.result == 0) {
+    std::ifstream in(target, std::ios::binary);
+    out.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  fs::remove_all(dir);
   if (out.result != 0) return out;
-  std::ifstream in(target, std::ios::binary);
-  out.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   C3ddReader reader;
   EXPECT_EQ(reader.Read(out.file.data(), out.file.size(), out.scene), 0) << model << ": " << reader.Error().strMessage;
   return out;
