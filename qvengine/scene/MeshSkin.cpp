@@ -40,6 +40,14 @@ void DropUnknownBones(_sAniVertex& record) {
   record.weights.resize(kept);
 }
 
+// Whether b (not below a) may still pass same() with a, either way round: a
+// margin over the test's epsilon that also covers rounding at large values.
+bool WithinReach(float a, float b) {
+  if (b == a) return true;
+  if (std::isinf(a)) return false;  // an infinity is the same only as itself
+  return b - a <= 2e-6f + std::abs(a) * 1e-6f;
+}
+
 }  // namespace
 
 void CMesh::PrepareSkinAndBones() {
@@ -105,18 +113,30 @@ bool CMesh::NormalizeSkinWeights(_sAniVertex& record) {
 }
 
 // Render vertices that share a rest position: split by texture coordinates
-// or colours, they must stay welded while the skin moves.
+// or colours, they must stay welded while the skin moves. The vertices are
+// taken in order of x, so each is compared only with those whose x could
+// pass the test; the pairs come out as a scan of every (i, j > i) gives them.
 void CMesh::FindSeamPairs() {
   m_vSeamPairs.clear();
-  const size_t count = m_vRenderVertices.size();
-  for (size_t i = 0; i + 1 < count; ++i) {
-    const D3DXVECTOR3& a = m_vRenderVertices[i].position;
-    for (size_t j = i + 1; j < count; ++j) {
-      const D3DXVECTOR3& b = m_vRenderVertices[j].position;
-      if (same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z))
-        m_vSeamPairs.emplace_back(static_cast<unsigned>(i), static_cast<unsigned>(j));
+  const std::vector<VERTEX2TEX>& v = m_vRenderVertices;
+  std::vector<unsigned> order;
+  order.reserve(v.size());
+  // A NaN is the same as nothing.
+  for (unsigned i = 0; i < v.size(); ++i)
+    if (!std::isnan(v[i].position.x)) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&v](unsigned a, unsigned b) {
+    return v[a].position.x < v[b].position.x || (v[a].position.x == v[b].position.x && a < b);
+  });
+  for (size_t k = 0; k < order.size(); ++k) {
+    const float x = v[order[k]].position.x;
+    for (size_t m = k + 1; m < order.size() && WithinReach(x, v[order[m]].position.x); ++m) {
+      const unsigned i = std::min(order[k], order[m]), j = std::max(order[k], order[m]);
+      const D3DXVECTOR3& a = v[i].position;
+      const D3DXVECTOR3& b = v[j].position;
+      if (same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z)) m_vSeamPairs.emplace_back(i, j);
     }
   }
+  std::sort(m_vSeamPairs.begin(), m_vSeamPairs.end());
 }
 
 // One flat array of influences, so the per-frame loop reads memory in order

@@ -1,8 +1,10 @@
 // Skinned meshes: the skin records turned into per-render-vertex records, the
 // deformation on known bone matrices worked out by hand, and skinned squares
 // drawn headless where their bones' tracks move them.
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "qvengine/scene/Mesh.h"
 #include "tests/qvengine/scene/SceneFixture.h"
@@ -188,6 +190,39 @@ TEST_F(Skin, BonesAtTheirBindPoseLeaveEveryVertexAtRest) {
     EXPECT_TRUE(Near(m_pMesh->RenderVertices()[i].position, Rest(i).position)) << i;
     EXPECT_TRUE(Near(m_pMesh->RenderVertices()[i].normal, Rest(i).normal)) << i;
   }
+}
+
+// Seam pairs are every pair (i, j > i) of render vertices on one place, in
+// that order, whatever the order the vertices come in: positions equal,
+// within the test's 1e-6, just past it, at large values where 1e-6 is below
+// a float's step, signed zeros, infinities and NaN.
+TEST_F(Skin, SeamPairsAreEveryPairOfVerticesOnOnePlaceInIndexOrder) {
+  const float inf = INFINITY, nan = NAN;
+  const D3DXVECTOR3 places[] = {
+      {0, 0, 0},         {1, 2, 3},         {0.0000005f, 0, 0}, {1, 2, 3.0000009f}, {1, 2, 3.000003f},
+      {-0.0f, 0, -0.0f}, {1000, 5, 5},      {1000.0001f, 5, 5}, {1000, 5, 5},       {inf, 1, 1},
+      {inf, 1, 1},       {-inf, 1, 1},      {-inf, 1, 1},       {nan, 1, 1},        {nan, 1, 1},
+      {1, nan, 3},       {0.000002f, 0, 0}, {1, 2, 3},          {0.0000015f, 0, 0}, {-0.0000009f, 0, 0},
+  };
+  CMesh mesh(0, 0);
+  for (const D3DXVECTOR3& p : places) {
+    VERTEX2TEX v{};
+    v.position = p;
+    mesh.AddVertex(v);
+  }
+  mesh.PrepareSkinAndBones();
+  std::vector<std::pair<unsigned, unsigned>> expected;
+  const unsigned n = sizeof(places) / sizeof(places[0]);
+  for (unsigned i = 0; i < n; ++i)
+    for (unsigned j = i + 1; j < n; ++j)
+      if (same(places[i].x, places[j].x) && same(places[i].y, places[j].y) && same(places[i].z, places[j].z))
+        expected.emplace_back(i, j);
+  EXPECT_EQ(mesh.SeamPairs(), expected);
+  // The cases the list is there for.
+  for (std::pair<unsigned, unsigned> pair : {std::pair{0u, 2u}, {0u, 5u}, {1u, 3u}, {6u, 8u}, {9u, 10u}, {11u, 12u}})
+    EXPECT_NE(std::find(expected.begin(), expected.end(), pair), expected.end()) << pair.first << ", " << pair.second;
+  for (std::pair<unsigned, unsigned> pair : {std::pair{1u, 4u}, {6u, 7u}, {13u, 14u}, {0u, 16u}})
+    EXPECT_EQ(std::find(expected.begin(), expected.end(), pair), expected.end()) << pair.first << ", " << pair.second;
 }
 
 TEST_F(Skin, MeshWithoutBonesGetsABoxThatHoldsNoPoint) {
