@@ -366,11 +366,36 @@ void CPlayer::SetMusicPosition(int iMs) {
 void CPlayer::SeekTo(int iMs) {
   if (iMs < 0) iMs = 0;
   if (iMs < m_pEvents->GetTime()) Rebuild();
+  // Some functions act on what a function later in the frame draws (a scene
+  // object's "changetransform" moves the camera the scene then draws), so a
+  // playing demo shows each such change one frame on. The frame before the
+  // time, drawn and not shown, gives the first frame after the jump the
+  // state a run to it would have.
+  const int iBefore = iMs - FrameStepMs();
+  if (iBefore > m_pEvents->GetTime()) {
+    MoveTo(iBefore);
+    // A frame reads its time off the music, which can lie a millisecond
+    // short of where it was set.
+    UpdateClock();
+    m_pEvents->Update(g_iDemoTime);
+    qvcore::QVBeginRender(true);
+    m_pEvents->CallFunctions();
+    qvcore::QVEndRender(false);
+  }
+  MoveTo(iMs);
+}
+
+void CPlayer::MoveTo(int iMs) {
   g_iDemoTime = iMs;
   // Everything due by then takes effect now, the music's start among it;
   // then the music goes to the time.
   m_pEvents->Update(iMs);
   SetMusicPosition(iMs);
+}
+
+int CPlayer::FrameStepMs() const {
+  // A capture's frames are evenly spaced; a window's come at the screen's pace.
+  return m_Setup.bCapture && m_Setup.nFps > 0 ? 1000 / m_Setup.nFps : 16;
 }
 
 void CPlayer::SeekBy(int iDeltaMs) {

@@ -91,6 +91,11 @@ class CPlayer {
   // Brings the demo to a time: the music goes there and the timeline, which
   // only moves forward, is brought there (rebuilt first when going back).
   void SeekTo(int iMs);
+  // Sets the clock, the timeline and the music to a time not before the
+  // timeline's own.
+  void MoveTo(int iMs);
+  // The time between two frames, the frame drawn before a jump's time.
+  int FrameStepMs() const;
   // Seeks by this much from where the demo is (or from where a seek asked
   // before in the same pass goes), once the pass's messages are handled.
   void SeekBy(int iDeltaMs);

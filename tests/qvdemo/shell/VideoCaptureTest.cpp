@@ -137,6 +137,29 @@ TEST_F(VideoCapture, StartAtShowsAtItsFirstFrameWhatARunFromZeroShowsThen) {
   EXPECT_EQ(info.nVideoFrames, 1);
 }
 
+// In the 3D coda the script moves the camera by a function that runs after the
+// scene has drawn, so a running demo shows each move one frame on: the first
+// frame after --start-at must show the camera there too.
+TEST_F(VideoCapture, StartAtInTheSceneShowsWhatAPlayingRunShows) {
+  for (const char* pcType : {"bitmap", "font", "tune", "Scene", "SceneObj"}) {
+    CScriptObject* pObject = CreateObjectByName(pcType);
+    if (!pObject) GTEST_SKIP() << "the bundled demo needs the script type '" << pcType << "'";
+    delete pObject;
+  }
+  CopyBundledDemo();
+  SPlayerSetup playing = Capture(5, 51000);
+  playing.nStartAtMs = 50000;
+  auto fromBefore = Run(playing, {5});
+  SPlayerSetup setup = Capture(5, 51000);
+  setup.nStartAtMs = 51000;
+  auto started = Run(setup);
+  ASSERT_EQ(fromBefore.count(5), 1u);
+  ASSERT_EQ(started.count(0), 1u);
+  int nDiffer = 0;
+  for (size_t i = 0; i < started[0].size(); ++i) nDiffer += started[0][i] != fromBefore[5][i];
+  EXPECT_EQ(nDiffer, 0);
+}
+
 TEST(ContactSheet, LaysFramesOutInRowsOfFourWithTheirTimesUnderThem) {
   EXPECT_EQ(CContactSheet::TimeText(0), "0:00");
   EXPECT_EQ(CContactSheet::TimeText(4000), "0:04");
