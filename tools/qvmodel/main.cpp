@@ -1,8 +1,10 @@
 // qvmodel: builds the bundled demo's 3D scene from code and writes it as a
 // glTF 2.0 file, the format qv3dd converts, so every vertex of the demo is our own.
 //   qvmodel OUT.gltf   a torus turning and breathing on its own keys, four
-//                      cubes circling it on a turning pivot, a floor, a camera
-//                      flying round on its keys and a sun
+//                      cubes circling it on a turning pivot, a floor, a figure
+//                      walking round them on its bones, a camera flying round
+//                      on its keys and a sun
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -37,12 +39,14 @@ struct CModel {
     }
     return Add(offset, data.size() * 4, 5126, data.size() / width, type, bounds);
   }
-  int Indices(const std::vector<uint16_t>& data) {
+  int Indices(const std::vector<uint16_t>& data) { return Shorts(data, "SCALAR", 1); }
+  // Unsigned 16-bit values, `width` to an element (a skin's joint numbers).
+  int Shorts(const std::vector<uint16_t>& data, const char* type, int width) {
     Align();
     size_t offset = m_vBuffer.size();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data());
     m_vBuffer.insert(m_vBuffer.end(), p, p + data.size() * 2);
-    return Add(offset, data.size() * 2, 5123, data.size(), "SCALAR", "");
+    return Add(offset, data.size() * 2, 5123, data.size() / width, type, "");
   }
 
  private:
@@ -73,6 +77,9 @@ struct CModel {
 struct SMesh {
   std::vector<float> positions, normals, colors, uvs;
   std::vector<uint16_t> indices;
+  // Skinned meshes: four joints and four weights per vertex.
+  std::vector<uint16_t> joints;
+  std::vector<float> weights;
   void Vertex(double x, double y, double z, double nx, double ny, double nz, double u, double v) {
     for (double c : {x, y, z}) positions.push_back(static_cast<float>(c));
     for (double c : {nx, ny, nz}) normals.push_back(static_cast<float>(c));
@@ -126,6 +133,120 @@ SMesh Box(double hx, double hy, double hz) {
   return m;
 }
 
+// The walking figure's bones: where each joint sits in the figure's own space
+// (feet on y = 0, facing +z) and which bone it hangs from.
+struct SBone {
+  const char* name;
+  int parent;
+  double x, y, z;
+};
+const SBone kBones[] = {{"Hips", -1, 0, 0.55, 0},        {"LeftThigh", 0, 0.1, 0.5, 0},   {"LeftShin", 1, 0.1, 0.26, 0},
+                        {"RightThigh", 0, -0.1, 0.5, 0}, {"RightShin", 3, -0.1, 0.26, 0}, {"LeftArm", 0, 0.21, 0.93, 0},
+                        {"RightArm", 0, -0.21, 0.93, 0}};
+const int kBoneCount = static_cast<int>(sizeof(kBones) / sizeof(kBones[0]));
+
+// A box round the y axis from y0 to y1 cut into rings at `heights` (bottom to
+// top), half sizes hx and hz, centred on (cx, cz); `skin` gives each ring's two
+// bones and the first one's weight, so a limb bends smoothly at its joints.
+struct SRingSkin {
+  int a, b;
+  double wa;
+};
+void SkinnedBox(SMesh& m, double cx, double cz, double hx, double hz, const std::vector<double>& heights,
+                const std::vector<SRingSkin>& skin) {
+  const double corners[4][2] = {{hx, hz}, {-hx, hz}, {-hx, -hz}, {hx, -hz}};  // counter-clockwise from above
+  auto vertex = [&](double x, double y, double z, double nx, double ny, double nz, const SRingSkin& w) {
+    m.Vertex(cx + x, y, cz + z, nx, ny, nz, 0.5 + x, y);
+    for (int j : {w.a, w.b, 0, 0}) m.joints.push_back(static_cast<uint16_t>(j));
+    for (double v : {w.wa, 1.0 - w.wa, 0.0, 0.0}) m.weights.push_back(static_cast<float>(v));
+  };
+  for (int side = 0; side < 4; ++side) {
+    const double* p = corners[side];
+    const double* q = corners[(side + 1) % 4];
+    double nx = p[0] + q[0], nz = p[1] + q[1], len = std::sqrt(nx * nx + nz * nz);
+    uint16_t base = static_cast<uint16_t>(m.positions.size() / 3);
+    for (size_t r = 0; r < heights.size(); ++r) {
+      vertex(p[0], heights[r], p[1], nx / len, 0, nz / len, skin[r]);
+      vertex(q[0], heights[r], q[1], nx / len, 0, nz / len, skin[r]);
+    }
+    for (size_t r = 0; r + 1 < heights.size(); ++r) {
+      uint16_t a = static_cast<uint16_t>(base + 2 * r), b = static_cast<uint16_t>(a + 2);
+      // Counter-clockwise seen from outside: p to q runs counter-clockwise from above.
+      for (uint16_t k :
+           {a, b, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(b + 1)})
+        m.indices.push_back(k);
+    }
+  }
+  for (int cap = 0; cap < 2; ++cap) {
+    const size_t r = cap ? heights.size() - 1 : 0;
+    const double ny = cap ? 1 : -1;
+    uint16_t base = static_cast<uint16_t>(m.positions.size() / 3);
+    for (const double* c : corners) vertex(c[0], heights[r], c[1], 0, ny, 0, skin[r]);
+    // The corners run counter-clockwise seen from above: the top keeps their order, the bottom turns it round.
+    static const int kTop[6] = {0, 1, 2, 0, 2, 3}, kBottom[6] = {0, 2, 1, 0, 3, 2};
+    for (int k : cap ? kTop : kBottom) m.indices.push_back(static_cast<uint16_t>(base + k));
+  }
+}
+
+// The figure, about 1.15 tall: a torso and head on the hips, legs that bend at
+// hips and knees, arms that swing from the shoulders.
+SMesh Walker() {
+  SMesh m;
+  const SRingSkin hips{0, 0, 1};
+  SkinnedBox(m, 0, 0, 0.16, 0.09, {0.5, 0.75, 0.98}, {hips, hips, hips});   // torso
+  SkinnedBox(m, 0, 0, 0.08, 0.085, {1.0, 1.08, 1.16}, {hips, hips, hips});  // head
+  for (int side = 0; side < 2; ++side) {
+    const int thigh = 1 + 2 * side, shin = thigh + 1, arm = 5 + side;
+    const double x = side ? -0.1 : 0.1, ax = side ? -0.21 : 0.21;
+    SkinnedBox(m, x, 0.02, 0.055, 0.07, {0.0, 0.13, 0.26, 0.38, 0.5},
+               {{shin, shin, 1}, {shin, shin, 1}, {thigh, shin, 0.5}, {thigh, thigh, 1}, {0, thigh, 0.5}});
+    SkinnedBox(m, ax, 0, 0.04, 0.045, {0.55, 0.7, 0.82, 0.95},
+               {{arm, arm, 1}, {arm, arm, 1}, {arm, arm, 1}, {0, arm, 0.5}});
+  }
+  return m;
+}
+
+// The inverse bind matrices (column-major): the bones stand at their joints
+// without turning, so each is a translation back from its joint.
+std::vector<float> WalkerInverseBinds() {
+  std::vector<float> out;
+  for (const SBone& b : kBones) {
+    const double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -b.x, -b.y, -b.z, 1};
+    for (double v : m) out.push_back(static_cast<float>(v));
+  }
+  return out;
+}
+
+// One step cycle every 0.8 s, twenty of them in the scene's 16 s: thighs swing
+// against each other, a shin bends while its thigh swings back, the arms swing
+// against the legs, the hips bob twice a cycle. Rotations are about x; a
+// negative angle brings a foot forward (+z).
+struct SWalkKeys {
+  std::vector<float> times, hips;
+  std::vector<float> turns[kBoneCount];
+};
+SWalkKeys WalkKeys() {
+  SWalkKeys k;
+  const double kCycle = 0.8;
+  for (int i = 0; i <= 320; ++i) {
+    const double t = 0.05 * i, w = 2 * kPi * t / kCycle;
+    k.times.push_back(static_cast<float>(t));
+    for (double v : {0.0, 0.55 + 0.02 * std::cos(2 * w), 0.0}) k.hips.push_back(static_cast<float>(v));
+    const double angles[kBoneCount] = {0.05 * std::sin(2 * w),
+                                       -0.45 * std::sin(w),
+                                       0.7 * std::max(0.0, std::sin(w)),
+                                       0.45 * std::sin(w),
+                                       0.7 * std::max(0.0, -std::sin(w)),
+                                       0.4 * std::sin(w),
+                                       -0.4 * std::sin(w)};
+    for (int b = 0; b < kBoneCount; ++b) {
+      const double h = angles[b] / 2;
+      for (double v : {std::sin(h), 0.0, 0.0, std::cos(h)}) k.turns[b].push_back(static_cast<float>(v));
+    }
+  }
+  return k;
+}
+
 std::string Quat(double ax, double ay, double az, double angle) {
   double s = std::sin(angle / 2);
   return CModel::Num(ax * s) + "," + CModel::Num(ay * s) + "," + CModel::Num(az * s) + "," +
@@ -160,6 +281,9 @@ int main(int argc, char** argv) {
     a << "\"POSITION\":" << model.Floats(m.positions, "VEC3", 3, true)
       << ",\"NORMAL\":" << model.Floats(m.normals, "VEC3", 3) << ",\"TEXCOORD_0\":" << model.Floats(m.uvs, "VEC2", 2);
     if (colors) a << ",\"COLOR_0\":" << model.Floats(m.colors, "VEC4", 4);
+    if (!m.joints.empty())
+      a << ",\"JOINTS_0\":" << model.Shorts(m.joints, "VEC4", 4)
+        << ",\"WEIGHTS_0\":" << model.Floats(m.weights, "VEC4", 4);
     int indices = model.Indices(m.indices);
     if (meshes.tellp() > 0) meshes << ",";
     meshes << "{\"primitives\":[{\"attributes\":{" << a.str() << "},\"indices\":" << indices
@@ -168,6 +292,7 @@ int main(int argc, char** argv) {
   addMesh(Torus(1.0, 0.35, 48, 24), 0, true);  // mesh 0
   addMesh(Box(0.22, 0.22, 0.22), 1, false);    // mesh 1
   addMesh(Box(4.0, 0.05, 4.0), 2, false);      // mesh 2
+  addMesh(Walker(), 3, false);                 // mesh 3
 
   // 16 s of keys: the torus turns once every 8 s and breathes, the pivot of
   // the cubes turns the other way, the camera flies round once.
@@ -194,10 +319,25 @@ int main(int argc, char** argv) {
   int outTorusTurn = model.Floats(torusTurn, "VEC4", 4), outBreath = model.Floats(torusBreath, "VEC3", 3);
   int outPivot = model.Floats(pivotTurn, "VEC4", 4);
   int outCamPos = model.Floats(camPos, "VEC3", 3), outCamRot = model.Floats(camRot, "VEC4", 4);
+  // The figure walks one lap of radius 3 round the others in the scene's 16 s,
+  // beside the camera and a little ahead of it (kWalkerLead radians round y),
+  // so it stays in view, shown from its side, as both go round.
+  const double kWalkerLead = 0.35;
+  std::vector<float> trackTurn;
+  for (float t : times)
+    for (double v : {0.0, std::sin(kPi * t / 16), 0.0, std::cos(kPi * t / 16)})
+      trackTurn.push_back(static_cast<float>(v));
+  int outTrack = model.Floats(trackTurn, "VEC4", 4);
+  const SWalkKeys walk = WalkKeys();
+  int walkInput = model.Floats(walk.times, "SCALAR", 1, true), outHips = model.Floats(walk.hips, "VEC3", 3);
+  int outTurns[kBoneCount];
+  for (int b = 0; b < kBoneCount; ++b) outTurns[b] = model.Floats(walk.turns[b], "VEC4", 4);
+  int inverseBinds = model.Floats(WalkerInverseBinds(), "MAT4", 16);
+  const int kFirstBoneNode = 11;
 
   std::ostringstream json;
   json << "{\"asset\":{\"version\":\"2.0\",\"generator\":\"qvmodel\"},\"scene\":0,"
-       << "\"scenes\":[{\"nodes\":[0,1,6,7,8]}],\"nodes\":["
+       << "\"scenes\":[{\"nodes\":[0,1,6,7,8,9,18]}],\"nodes\":["
        << "{\"name\":\"Torus\",\"mesh\":0,\"translation\":[0,0.9,0]},"
        << "{\"name\":\"Pivot\",\"translation\":[0,0.9,0],\"rotation\":[" << Quat(0, 0, 1, 0.3)
        << "],\"children\":[2,3,4,5]},";
@@ -209,7 +349,27 @@ int main(int argc, char** argv) {
   json << "{\"name\":\"Floor\",\"mesh\":2,\"translation\":[0,-0.4,0]},"
        << "{\"name\":\"Camera\",\"camera\":0,\"translation\":[0,1.6,5.5]},"
        << "{\"name\":\"Sun\",\"rotation\":[" << Quat(1, 0, 0, -0.9) << "],\"translation\":[2,5,3],"
-       << "\"extensions\":{\"KHR_lights_punctual\":{\"light\":0}}}],"
+       << "\"extensions\":{\"KHR_lights_punctual\":{\"light\":0}}},"
+       << "{\"name\":\"Track\",\"children\":[10]},"
+       << "{\"name\":\"Walker\",\"translation\":[" << CModel::Num(3 * std::sin(kWalkerLead)) << ",-0.35,"
+       << CModel::Num(3 * std::cos(kWalkerLead)) << "],\"rotation\":[" << Quat(0, 1, 0, kPi / 2 + kWalkerLead)
+       << "],\"children\":[" << kFirstBoneNode << "]},";
+  for (int b = 0; b < kBoneCount; ++b) {
+    const SBone& bone = kBones[b];
+    const SBone parent = bone.parent < 0 ? SBone{"", -1, 0, 0, 0} : kBones[bone.parent];
+    json << "{\"name\":\"" << bone.name << "\",\"translation\":[" << CModel::Num(bone.x - parent.x) << ","
+         << CModel::Num(bone.y - parent.y) << "," << CModel::Num(bone.z - parent.z) << "]";
+    std::string children;
+    for (int c = 0; c < kBoneCount; ++c)
+      if (kBones[c].parent == b) children += (children.empty() ? "" : ",") + std::to_string(kFirstBoneNode + c);
+    if (!children.empty()) json << ",\"children\":[" << children << "]";
+    json << "},";
+  }
+  std::string joints;
+  for (int b = 0; b < kBoneCount; ++b) joints += (b ? "," : "") + std::to_string(kFirstBoneNode + b);
+  json << "{\"name\":\"Figure\",\"mesh\":3,\"skin\":0}],"
+       << "\"skins\":[{\"inverseBindMatrices\":" << inverseBinds << ",\"joints\":[" << joints
+       << "],\"skeleton\":" << kFirstBoneNode << "}],"
        << "\"extensionsUsed\":[\"KHR_lights_punctual\"],"
        << "\"extensions\":{\"KHR_lights_punctual\":{\"lights\":[{\"name\":\"Sun\",\"type\":\"directional\","
        << "\"color\":[1,0.95,0.85],\"intensity\":1}]}},"
@@ -220,19 +380,29 @@ int main(int argc, char** argv) {
        << "{\"name\":\"Gold\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1]}},"
        << "{\"name\":\"Plasma\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1],"
        << "\"baseColorTexture\":{\"index\":0}}},"
-       << "{\"name\":\"Floor\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.25,0.3,0.45,1]}}],"
+       << "{\"name\":\"Floor\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.25,0.3,0.45,1]}},"
+       << "{\"name\":\"Figure\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.95,0.55,0.3,1]}}],"
        << "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"plasma.jpg\"}],"
        << "\"animations\":[{\"name\":\"Show\",\"samplers\":["
        << "{\"input\":" << input << ",\"output\":" << outTorusTurn << "},"
        << "{\"input\":" << input << ",\"output\":" << outBreath << "},"
        << "{\"input\":" << input << ",\"output\":" << outPivot << "},"
        << "{\"input\":" << input << ",\"output\":" << outCamPos << "},"
-       << "{\"input\":" << input << ",\"output\":" << outCamRot << "}],\"channels\":["
+       << "{\"input\":" << input << ",\"output\":" << outCamRot << "},"
+       << "{\"input\":" << input << ",\"output\":" << outTrack << "},"
+       << "{\"input\":" << walkInput << ",\"output\":" << outHips << "}";
+  for (int b = 0; b < kBoneCount; ++b) json << ",{\"input\":" << walkInput << ",\"output\":" << outTurns[b] << "}";
+  json << "],\"channels\":["
        << "{\"sampler\":0,\"target\":{\"node\":0,\"path\":\"rotation\"}},"
        << "{\"sampler\":1,\"target\":{\"node\":0,\"path\":\"scale\"}},"
        << "{\"sampler\":2,\"target\":{\"node\":1,\"path\":\"rotation\"}},"
        << "{\"sampler\":3,\"target\":{\"node\":7,\"path\":\"translation\"}},"
-       << "{\"sampler\":4,\"target\":{\"node\":7,\"path\":\"rotation\"}}]}],"
+       << "{\"sampler\":4,\"target\":{\"node\":7,\"path\":\"rotation\"}},"
+       << "{\"sampler\":5,\"target\":{\"node\":9,\"path\":\"rotation\"}},"
+       << "{\"sampler\":6,\"target\":{\"node\":" << kFirstBoneNode << ",\"path\":\"translation\"}}";
+  for (int b = 0; b < kBoneCount; ++b)
+    json << ",{\"sampler\":" << 7 + b << ",\"target\":{\"node\":" << kFirstBoneNode + b << ",\"path\":\"rotation\"}}";
+  json << "]}],"
        << "\"bufferViews\":[" << model.m_Views.str() << "],\"accessors\":[" << model.m_Accessors.str() << "],"
        << "\"buffers\":[{\"byteLength\":" << model.m_vBuffer.size()
        << ",\"uri\":\"data:application/octet-stream;base64," << Base64(model.m_vBuffer) << "\"}]}\n";
