@@ -12,7 +12,7 @@
 #include "qvengine/scene/ComplexModel.h"
 #include "qvengine/scene/Mesh.h"
 #include "qvengine/scene/lightmanager.h"
-#include "tests/effects/ScriptFixture.h"
+#include "tests/common/ScriptFixture.h"
 #include "tests/qvengine/scene/3ddFixture.h"
 #include "tests/qvengine/scene/TestScene.h"
 
