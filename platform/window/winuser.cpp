@@ -79,6 +79,17 @@ bool InitEvents() {
   return s.events;
 }
 
+// Without a runtime folder (and no socket path of its own) no Wayland
+// compositor can be reached, and SDL's try would have libwayland print an
+// "error:" line on standard error of every headless run: that driver is left
+// out of the ones SDL tries, unless the user names drivers.
+void LeaveOutUnreachableWayland(const SQVSdl& sdl) {
+  if (std::getenv("SDL_VIDEODRIVER") || std::getenv("XDG_RUNTIME_DIR")) return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && wayland[0] == '/') return;
+  sdl.SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
+}
+
 // Video is tried once.
 bool InitVideo() {
   State& s = S();
@@ -88,6 +99,7 @@ bool InitVideo() {
     if (!sdl) return false;
     sdl->SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     sdl->SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    LeaveOutUnreachableWayland(*sdl);
     s.video = sdl->InitSubSystem(SDL_INIT_VIDEO) == 0;
     // Without a display SDL falls back to its offscreen driver on its own;
     // that is taken only when asked for by name. Otherwise the windows stay

@@ -1,6 +1,7 @@
 // SDL2 is opened by the first window, not by loading the libraries that can
 // make one: a process that only posts messages or is told to keep dialogs
-// quiet never loads it. This binary does not link SDL2 itself.
+// quiet never loads it, and a headless one opens it without a word on standard
+// error. This binary does not link SDL2 itself.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ LRESULT Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 TEST(LazySdl, TheFirstWindowLoadsSdlAndNothingBeforeIt) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("SDL_VIDEODRIVER");
   setenv("QV_NO_DIALOG", "1", 1);
   ASSERT_FALSE(SdlLoaded()) << "loaded at start-up";
 
@@ -37,8 +40,12 @@ TEST(LazySdl, TheFirstWindowLoadsSdlAndNothingBeforeIt) {
   EXPECT_EQ(MessageBoxA(nullptr, "quiet", "LazySdl", MB_OK), 0);
   EXPECT_FALSE(SdlLoaded()) << "loaded by registering a class or a quiet dialog";
 
+  // Headless, with no display to reach, the window says nothing on standard
+  // error (no display server's library complaining while SDL looks for one).
+  testing::internal::CaptureStderr();
   HWND hWnd =
       CreateWindowExA(0, "LazySdl", "lazy", WS_OVERLAPPEDWINDOW, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_NE(hWnd, nullptr);
   EXPECT_TRUE(SdlLoaded());
   // The window works as before: a posted message comes back out of the queue.
