@@ -1,7 +1,7 @@
 // Modules through libopenmpt.
 #include "platform/bass/ModuleDecoder.h"
 
-#include <libopenmpt/libopenmpt.h>
+#include "platform/bass/Codecs.h"
 
 #include <cmath>
 #include <vector>
@@ -16,27 +16,30 @@ constexpr uint64_t kMaxRenderAhead = 600ull * kOutputRate;
 }  // namespace
 
 std::unique_ptr<CModuleDecoder> CModuleDecoder::Create(const void* pData, size_t size, bool bLoop) {
-  openmpt_module* pModule = openmpt_module_create_from_memory2(
-      pData, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+  const SOpenmpt* mpt = Openmpt();
+  if (!mpt) return nullptr;
+  openmpt_module* pModule =
+      mpt->openmpt_module_create_from_memory2(pData, size, mpt->openmpt_log_func_silent, nullptr,
+                                              mpt->openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
   if (!pModule) return nullptr;
-  openmpt_module_set_repeat_count(pModule, bLoop ? -1 : 0);
+  mpt->openmpt_module_set_repeat_count(pModule, bLoop ? -1 : 0);
   return std::unique_ptr<CModuleDecoder>(new CModuleDecoder(pModule));
 }
 
-CModuleDecoder::~CModuleDecoder() { openmpt_module_destroy(m_pModule); }
+CModuleDecoder::~CModuleDecoder() { Openmpt()->openmpt_module_destroy(m_pModule); }
 
 size_t CModuleDecoder::Read(float* out, size_t frames) {
-  return openmpt_module_read_interleaved_float_stereo(m_pModule, kOutputRate, frames, out);
+  return Openmpt()->openmpt_module_read_interleaved_float_stereo(m_pModule, kOutputRate, frames, out);
 }
 
 bool CModuleDecoder::Seek(uint64_t frame) {
   const double target = static_cast<double>(frame) / kOutputRate;
   // libopenmpt lands on the start of a row, which may lie after the target;
   // step back until it lies before, then render the rest of the way.
-  double landed = openmpt_module_set_position_seconds(m_pModule, target);
+  double landed = Openmpt()->openmpt_module_set_position_seconds(m_pModule, target);
   for (double back = 1.0; landed > target; back *= 2.0) {
     const double ask = target - back > 0.0 ? target - back : 0.0;
-    landed = openmpt_module_set_position_seconds(m_pModule, ask);
+    landed = Openmpt()->openmpt_module_set_position_seconds(m_pModule, ask);
     if (ask == 0.0) break;
   }
   const auto landedFrame = static_cast<uint64_t>(std::llround(landed * kOutputRate));
@@ -45,13 +48,13 @@ bool CModuleDecoder::Seek(uint64_t frame) {
 }
 
 uint64_t CModuleDecoder::Length() const {
-  const double seconds = openmpt_module_get_duration_seconds(m_pModule);
+  const double seconds = Openmpt()->openmpt_module_get_duration_seconds(m_pModule);
   return seconds > 0.0 ? static_cast<uint64_t>(std::llround(seconds * kOutputRate)) : 0;
 }
 
 int64_t CModuleDecoder::SeekOrderRow(int order, int row) {
-  if (order < 0 || order >= openmpt_module_get_num_orders(m_pModule)) return -1;
-  const double landed = openmpt_module_set_position_order_row(m_pModule, order, row);
+  if (order < 0 || order >= Openmpt()->openmpt_module_get_num_orders(m_pModule)) return -1;
+  const double landed = Openmpt()->openmpt_module_set_position_order_row(m_pModule, order, row);
   return std::llround(landed * kOutputRate);
 }
 

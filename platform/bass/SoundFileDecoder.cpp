@@ -1,7 +1,7 @@
 // Streams through libsndfile's virtual I/O over memory.
 #include "platform/bass/SoundFileDecoder.h"
 
-#include <sndfile.h>
+#include "platform/bass/Codecs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,7 +52,9 @@ std::unique_ptr<CSoundFileDecoder> CSoundFileDecoder::Create(const void* pData, 
   std::unique_ptr<CSoundFileDecoder> d(new CSoundFileDecoder);
   d->m_memory = {static_cast<const unsigned char*>(pData), static_cast<int64_t>(size), 0};
   SF_INFO info{};
-  d->m_pFile = sf_open_virtual(&g_memoryIO, SFM_READ, &info, &d->m_memory);
+  const SSndfile* sndfile = Sndfile();
+  if (!sndfile) return nullptr;
+  d->m_pFile = sndfile->sf_open_virtual(&g_memoryIO, SFM_READ, &info, &d->m_memory);
   if (!d->m_pFile) return nullptr;
   if (info.channels < 1 || info.samplerate < 1) return nullptr;
   d->m_iRate = info.samplerate;
@@ -62,7 +64,7 @@ std::unique_ptr<CSoundFileDecoder> CSoundFileDecoder::Create(const void* pData, 
 }
 
 CSoundFileDecoder::~CSoundFileDecoder() {
-  if (m_pFile) sf_close(m_pFile);
+  if (m_pFile) Sndfile()->sf_close(m_pFile);
 }
 
 uint64_t CSoundFileDecoder::Length() const {
@@ -76,9 +78,10 @@ size_t CSoundFileDecoder::Read(float* out, size_t frames) {
 
 size_t CSoundFileDecoder::ReadSource(float* out, size_t frames) {
   const auto ch = static_cast<size_t>(m_iChannels);
-  if (ch == 2) return static_cast<size_t>(sf_readf_float(m_pFile, out, static_cast<sf_count_t>(frames)));
+  if (ch == 2) return static_cast<size_t>(Sndfile()->sf_readf_float(m_pFile, out, static_cast<sf_count_t>(frames)));
   m_source.resize(frames * ch);
-  const auto got = static_cast<size_t>(sf_readf_float(m_pFile, m_source.data(), static_cast<sf_count_t>(frames)));
+  const auto got =
+      static_cast<size_t>(Sndfile()->sf_readf_float(m_pFile, m_source.data(), static_cast<sf_count_t>(frames)));
   // Mono plays on both sides; of more channels the first two are front left
   // and right in every layout libsndfile reads.
   for (size_t i = 0; i < got; ++i) {
@@ -133,7 +136,7 @@ bool CSoundFileDecoder::Seek(uint64_t frame) {
   if (index > static_cast<uint64_t>(m_iFrames)) return false;
   // One frame before it feeds the interpolation.
   const uint64_t from = m_iRate == static_cast<int>(kOutputRate) || index == 0 ? index : index - 1;
-  if (sf_seek(m_pFile, static_cast<sf_count_t>(from), SEEK_SET) < 0) return false;
+  if (Sndfile()->sf_seek(m_pFile, static_cast<sf_count_t>(from), SEEK_SET) < 0) return false;
   m_qwOut = frame;
   m_window.clear();
   m_qwWindowStart = from;
