@@ -2,11 +2,7 @@
 // stand-in.
 #include "platform/gdi/GdiFace.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
+#include "platform/gdi/FontLibraries.h"
 
 #include <strings.h>
 #include <cmath>
@@ -25,7 +21,7 @@ FT_Library g_ftLibrary = nullptr;
 
 FT_Library Library() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_ftLibrary && FT_Init_FreeType(&g_ftLibrary) != 0) g_ftLibrary = nullptr;
+  if (!g_ftLibrary && (!FreeType() || FreeType()->FT_Init_FreeType(&g_ftLibrary) != 0)) g_ftLibrary = nullptr;
   return g_ftLibrary;
 }
 
@@ -52,28 +48,28 @@ const SStyleWord* FindStyleWord(const std::string& strWord) {
 }
 
 bool InitFontconfig() {
-  static bool s_bOk = FcInit() == FcTrue;
+  static bool s_bOk = Fontconfig() && Fontconfig()->FcInit() == FcTrue;
   return s_bOk;
 }
 
 // True when some installed face carries the name as its family.
 bool IsInstalledFamily(const std::string& strFamily) {
   if (strFamily.empty() || !InitFontconfig()) return false;
-  FcPattern* pPattern = FcPatternCreate();
-  FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(strFamily.c_str()));
-  FcObjectSet* pObjects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* pSet = FcFontList(nullptr, pPattern, pObjects);
+  FcPattern* pPattern = Fontconfig()->FcPatternCreate();
+  Fontconfig()->FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(strFamily.c_str()));
+  FcObjectSet* pObjects = Fontconfig()->FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* pSet = Fontconfig()->FcFontList(nullptr, pPattern, pObjects);
   bool bFound = pSet && pSet->nfont > 0;
-  if (pSet) FcFontSetDestroy(pSet);
-  FcObjectSetDestroy(pObjects);
-  FcPatternDestroy(pPattern);
+  if (pSet) Fontconfig()->FcFontSetDestroy(pSet);
+  Fontconfig()->FcObjectSetDestroy(pObjects);
+  Fontconfig()->FcPatternDestroy(pPattern);
   return bFound;
 }
 
 // GDI weights run 0...1000 like the OpenType weight class.
 int FcWeightOf(int iGdiWeight) {
   if (iGdiWeight <= 0) iGdiWeight = 400;
-  return FcWeightFromOpenType(iGdiWeight);
+  return Fontconfig()->FcWeightFromOpenType(iGdiWeight);
 }
 
 bool MatchUncached(const char* pszName, int iWeight, bool bItalic, SFaceMatch& match) {
@@ -83,32 +79,32 @@ bool MatchUncached(const char* pszName, int iWeight, bool bItalic, SFaceMatch& m
   if (name.m_iWeight > iWantWeight) iWantWeight = name.m_iWeight;
   bool bWantItalic = bItalic || name.m_bItalic;
 
-  FcPattern* pPattern = FcPatternCreate();
+  FcPattern* pPattern = Fontconfig()->FcPatternCreate();
   if (!name.m_strFamily.empty())
-    FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.m_strFamily.c_str()));
-  FcPatternAddInteger(pPattern, FC_WEIGHT, FcWeightOf(iWantWeight));
-  FcPatternAddInteger(pPattern, FC_SLANT, bWantItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pPattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pPattern, FcMatchPattern);
-  FcDefaultSubstitute(pPattern);
+    Fontconfig()->FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.m_strFamily.c_str()));
+  Fontconfig()->FcPatternAddInteger(pPattern, FC_WEIGHT, FcWeightOf(iWantWeight));
+  Fontconfig()->FcPatternAddInteger(pPattern, FC_SLANT, bWantItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  Fontconfig()->FcPatternAddBool(pPattern, FC_SCALABLE, FcTrue);
+  Fontconfig()->FcConfigSubstitute(nullptr, pPattern, FcMatchPattern);
+  Fontconfig()->FcDefaultSubstitute(pPattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* pFont = FcFontMatch(nullptr, pPattern, &result);
-  FcPatternDestroy(pPattern);
+  FcPattern* pFont = Fontconfig()->FcFontMatch(nullptr, pPattern, &result);
+  Fontconfig()->FcPatternDestroy(pPattern);
   if (!pFont) return false;
 
   FcChar8* pszFile = nullptr;
   int iIndex = 0, iGotWeight = FC_WEIGHT_REGULAR, iGotSlant = FC_SLANT_ROMAN;
-  bool bOk = FcPatternGetString(pFont, FC_FILE, 0, &pszFile) == FcResultMatch;
-  FcPatternGetInteger(pFont, FC_INDEX, 0, &iIndex);
-  FcPatternGetInteger(pFont, FC_WEIGHT, 0, &iGotWeight);
-  FcPatternGetInteger(pFont, FC_SLANT, 0, &iGotSlant);
+  bool bOk = Fontconfig()->FcPatternGetString(pFont, FC_FILE, 0, &pszFile) == FcResultMatch;
+  Fontconfig()->FcPatternGetInteger(pFont, FC_INDEX, 0, &iIndex);
+  Fontconfig()->FcPatternGetInteger(pFont, FC_WEIGHT, 0, &iGotWeight);
+  Fontconfig()->FcPatternGetInteger(pFont, FC_SLANT, 0, &iGotSlant);
   if (bOk) {
     match.m_strFile = reinterpret_cast<const char*>(pszFile);
     match.m_iIndex = iIndex;
     match.m_bEmbolden = iWantWeight >= 600 && iGotWeight < FC_WEIGHT_DEMIBOLD;
     match.m_bOblique = bWantItalic && iGotSlant == FC_SLANT_ROMAN;
   }
-  FcPatternDestroy(pFont);
+  Fontconfig()->FcPatternDestroy(pFont);
   return bOk;
 }
 
@@ -161,7 +157,7 @@ bool MatchFace(const char* pszName, int iWeight, bool bItalic, SFaceMatch& match
 CGdiFace::~CGdiFace() {
   if (m_pFace) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    FT_Done_Face(static_cast<FT_Face>(m_pFace));
+    FreeType()->FT_Done_Face(static_cast<FT_Face>(m_pFace));
   }
 }
 
@@ -171,7 +167,7 @@ std::unique_ptr<CGdiFace> CGdiFace::Open(const SFaceMatch& match, int iHeight) {
   FT_Face face = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (FT_New_Face(library, match.m_strFile.c_str(), match.m_iIndex, &face) != 0) return nullptr;
+    if (FreeType()->FT_New_Face(library, match.m_strFile.c_str(), match.m_iIndex, &face) != 0) return nullptr;
   }
   std::unique_ptr<CGdiFace> pFace(new CGdiFace());
   pFace->m_pFace = face;
@@ -181,7 +177,7 @@ std::unique_ptr<CGdiFace> CGdiFace::Open(const SFaceMatch& match, int iHeight) {
   // GDI measures the cell with the Windows ascent and descent of the OS/2
   // table; other faces fall back to the horizontal header.
   double dAscent = face->ascender, dDescent = -face->descender;
-  const TT_OS2* pOs2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const TT_OS2* pOs2 = static_cast<const TT_OS2*>(FreeType()->FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (pOs2 && pOs2->version != 0xFFFF && pOs2->usWinAscent + pOs2->usWinDescent > 0) {
     dAscent = pOs2->usWinAscent;
     dDescent = pOs2->usWinDescent;
@@ -192,22 +188,22 @@ std::unique_ptr<CGdiFace> CGdiFace::Open(const SFaceMatch& match, int iHeight) {
   if (iHeight > 0 && dAscent + dDescent > 0)
     iEm = static_cast<int>(std::lround(iHeight * dUnits / (dAscent + dDescent)));
   if (iEm < 1) iEm = 1;
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(iEm)) != 0) return nullptr;
+  if (FreeType()->FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(iEm)) != 0) return nullptr;
   pFace->m_iEm = iEm;
   pFace->m_iAscent = RoundUp(dAscent * iEm / dUnits);
   pFace->m_iDescent = RoundUp(dDescent * iEm / dUnits);
   if (pFace->m_match.m_bOblique) {
     // GDI's simulated italic leans about 12 degrees.
     FT_Matrix shear = {0x10000, 0x0366A, 0, 0x10000};
-    FT_Set_Transform(face, &shear, nullptr);
+    FreeType()->FT_Set_Transform(face, &shear, nullptr);
   }
   return pFace;
 }
 
 bool CGdiFace::LoadGlyph(unsigned char ch) {
   FT_Face face = static_cast<FT_Face>(m_pFace);
-  if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return false;
-  if (m_match.m_bEmbolden) FT_GlyphSlot_Embolden(face->glyph);
+  if (FreeType()->FT_Load_Char(face, ch, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return false;
+  if (m_match.m_bEmbolden) FreeType()->FT_GlyphSlot_Embolden(face->glyph);
   return true;
 }
 
@@ -224,7 +220,7 @@ int CGdiFace::Advance(unsigned char ch) {
 bool CGdiFace::Render(unsigned char ch, SGlyphImage& image) {
   if (!LoadGlyph(ch)) return false;
   FT_GlyphSlot slot = static_cast<FT_Face>(m_pFace)->glyph;
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+  if (FreeType()->FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
   if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
   image.m_iWidth = static_cast<int>(slot->bitmap.width);
   image.m_iRows = static_cast<int>(slot->bitmap.rows);

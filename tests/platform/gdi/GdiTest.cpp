@@ -3,6 +3,7 @@
 #include "platform/gdi/GdiFace.h"
 #include "platform/gdi/wingdi.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -132,6 +133,25 @@ TEST(Gdi, EmHeightFollowsPointsAt96Dpi) {
       EXPECT_EQ(size.cy, tm.tmHeight);
     }
   }
+}
+
+// FreeType and fontconfig are opened by the first face looked for, not by
+// loading the stand-in (this binary does not link them itself).
+TEST(Gdi, TheFontLibrariesLoadAtTheFirstFaceLookedFor) {
+  auto loaded = [](const char* pcLibrary) {
+    void* pLibrary = dlopen(pcLibrary, RTLD_NOW | RTLD_NOLOAD);
+    if (pLibrary) dlclose(pLibrary);
+    return pLibrary != nullptr;
+  };
+  ASSERT_FALSE(loaded("libfontconfig.so.1") || loaded("libfreetype.so.6")) << "loaded at start-up";
+  qvgdi::SFaceMatch match;
+  ASSERT_TRUE(qvgdi::MatchFace("Arial", 400, false, match));
+  EXPECT_TRUE(loaded("libfontconfig.so.1"));
+  SCanvas canvas(8, 8, MakeFont("Arial", 40));
+  SIZE size;
+  ASSERT_TRUE(GetTextExtentPoint32A(canvas.m_hDC, "W", 1, &size));
+  EXPECT_GT(size.cx, 0);
+  EXPECT_TRUE(loaded("libfreetype.so.6"));
 }
 
 TEST(Gdi, ExtentOfAStringIsTheSumOfItsCharacters) {
