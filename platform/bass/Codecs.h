@@ -11,15 +11,27 @@
 namespace qvbass {
 
 // The calls the decoders make, named as the libraries name them.
-#define QV_OPENMPT_FUNCTIONS(X)                                                                                        \
-  X(openmpt_module_create_from_memory2)                                                                                \
-  X(openmpt_module_destroy)                                                                                            \
-  X(openmpt_module_set_repeat_count)                                                                                   \
-  X(openmpt_module_read_interleaved_float_stereo) X(openmpt_module_set_position_seconds)                               \
-      X(openmpt_module_get_duration_seconds) X(openmpt_module_get_num_orders) X(openmpt_module_set_position_order_row) \
-          X(openmpt_log_func_silent) X(openmpt_error_func_ignore)
-#define QV_SNDFILE_FUNCTIONS(X) X(sf_open_virtual) X(sf_close) X(sf_readf_float) X(sf_seek)
-#define QV_KISSFFT_FUNCTIONS(X) X(kiss_fftr_alloc) X(kiss_fftr)
+// clang-format off
+#define QV_OPENMPT_FUNCTIONS(X) \
+  X(openmpt_module_create_from_memory2) \
+  X(openmpt_module_destroy) \
+  X(openmpt_module_set_repeat_count) \
+  X(openmpt_module_read_interleaved_float_stereo) \
+  X(openmpt_module_set_position_seconds) \
+  X(openmpt_module_get_duration_seconds) \
+  X(openmpt_module_get_num_orders) \
+  X(openmpt_module_set_position_order_row) \
+  X(openmpt_log_func_silent) \
+  X(openmpt_error_func_ignore)
+#define QV_SNDFILE_FUNCTIONS(X) \
+  X(sf_open_virtual) \
+  X(sf_close) \
+  X(sf_readf_float) \
+  X(sf_seek)
+#define QV_KISSFFT_FUNCTIONS(X) \
+  X(kiss_fftr_alloc) \
+  X(kiss_fftr)
+// clang-format on
 
 #define QV_CODEC_MEMBER(name) decltype(&::name) name;
 struct SOpenmpt {

@@ -12,17 +12,35 @@
 namespace qvgdi {
 
 // The calls the glyph stand-in makes, named as the libraries name them.
-#define QV_FREETYPE_FUNCTIONS(X)                                                                 \
-  X(FT_Init_FreeType)                                                                            \
-  X(FT_New_Face)                                                                                 \
-  X(FT_Done_Face) X(FT_Get_Sfnt_Table) X(FT_Set_Pixel_Sizes) X(FT_Set_Transform) X(FT_Load_Char) \
-      X(FT_GlyphSlot_Embolden) X(FT_Render_Glyph)
-#define QV_FONTCONFIG_FUNCTIONS(X)                                                                           \
-  X(FcInit)                                                                                                  \
-  X(FcPatternCreate)                                                                                         \
-  X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddInteger) X(FcPatternAddBool) X(FcPatternGetString) \
-      X(FcPatternGetInteger) X(FcObjectSetBuild) X(FcObjectSetDestroy) X(FcFontList) X(FcFontSetDestroy)     \
-          X(FcFontMatch) X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcWeightFromOpenType)
+// clang-format off
+#define QV_FREETYPE_FUNCTIONS(X) \
+  X(FT_Init_FreeType) \
+  X(FT_New_Face) \
+  X(FT_Done_Face) \
+  X(FT_Get_Sfnt_Table) \
+  X(FT_Set_Pixel_Sizes) \
+  X(FT_Set_Transform) \
+  X(FT_Load_Char) \
+  X(FT_GlyphSlot_Embolden) \
+  X(FT_Render_Glyph)
+#define QV_FONTCONFIG_FUNCTIONS(X) \
+  X(FcInit) \
+  X(FcPatternCreate) \
+  X(FcPatternDestroy) \
+  X(FcPatternAddString) \
+  X(FcPatternAddInteger) \
+  X(FcPatternAddBool) \
+  X(FcPatternGetString) \
+  X(FcPatternGetInteger) \
+  X(FcObjectSetBuild) \
+  X(FcObjectSetDestroy) \
+  X(FcFontList) \
+  X(FcFontSetDestroy) \
+  X(FcFontMatch) \
+  X(FcConfigSubstitute) \
+  X(FcDefaultSubstitute) \
+  X(FcWeightFromOpenType)
+// clang-format on
 
 #define QV_FONT_MEMBER(name) decltype(&::name) name;
 struct SFreeType {
