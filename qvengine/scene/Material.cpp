@@ -10,7 +10,11 @@
 #include "qvcommon/MemBlock.h"
 #include "qvcommon/QVCommon.h"
 #include "qvengine/core/qvcore.h"
+#include "qvengine/core/qvengine.h"
 #include "qvengine/core/texturemanager.h"
+#include "qvengine/scene/MaterialManager.h"
+#include "qvengine/scene/Mesh.h"
+#include "qvengine/scene/lightmanager.h"
 
 using namespace qvcommon;
 using namespace qvcore;
@@ -160,10 +164,32 @@ void CMaterial::SetActive() {
     QVSetTextureState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   }
 
-  // A bump material is drawn as a plain one until the bump vertex shader and
-  // its 68-byte vertices exist: its constants and shader are not set here.
-  Device()->SetSoftwareVertexProcessing(!QVVertexProcessingMode());
-  QVSetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+  if (m_bBump) {
+    SetBumpShaderConstants();
+    QVSetFVF(D3DFVF_VERTEXBUMP);
+    QVSetVertexShader(g_pBumpVertexShader);
+  } else {
+    Device()->SetSoftwareVertexProcessing(!QVVertexProcessingMode());
+    QVSetFVF(D3DFVF_VERTEX2TEX);
+  }
+}
+
+// What the bump vertex shader reads: c0-c3 world x view x projection and
+// c8-c11 the world matrix, both transposed so that each register is one row
+// of the product with a column vector; c6.x = 0.5 packs a unit vector into a
+// colour; c4 the direction in which the active light shines.
+void CMaterial::SetBumpShaderConstants() {
+  D3DXMATRIX transposed;
+  const D3DXMATRIX worldViewProjection = g_mtrxWorld * g_mtrxView * g_mtrxProjection;
+  D3DXMatrixTranspose(&transposed, &worldViewProjection);
+  QVSetVSConstantFloat(0, transposed, 4);
+  D3DXMatrixTranspose(&transposed, &g_mtrxWorld);
+  QVSetVSConstantFloat(8, transposed, 4);
+  const float half[4] = {0.5f, 0.0f, 0.0f, 0.0f};
+  QVSetVSConstantFloat(6, half, 1);
+  const D3DVECTOR direction = g_pLightManager ? g_pLightManager->ActiveLight().Direction : D3DVECTOR{0, 0, 0};
+  const float light[4] = {direction.x, direction.y, direction.z, 0.5f};
+  QVSetVSConstantFloat(4, light, 1);
 }
 
 int CMaterial::ApplyAlphaMap(const char* fileName) {

@@ -53,6 +53,7 @@ class CMaterial {
   D3DXMATRIX m_mtrxEnvTexture;
 
  private:
+  void SetBumpShaderConstants();
   // The alpha map's picture, size-checked against the surface and blended in.
   int BlendAlphaMap(const char* fileName, IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc,
                     const unsigned char* data, unsigned size);

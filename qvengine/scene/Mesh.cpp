@@ -137,9 +137,10 @@ int CMesh::Prepare4Rendering3DD(unsigned flags, int cullingMode, bool drawBoundi
   GenerateVertex2FaceList();
   GenerateMaterial2FaceList();
   if (m_vFileNormals.empty()) CalcNormalsFlip();
-  // Bump-mapped meshes get plain buffers until the tangent-space vertices of
-  // the bump vertex shader are built here; they draw as plain meshes.
-  CreateVBandIB(flags);
+  if (m_bBumpMapped)
+    precalcBumpMapping();
+  else
+    CreateVBandIB(flags);
   CalcBoundingBox();
   m_iCullingMode = cullingMode;
   m_bDrawBoundingBox = drawBoundingBox;
@@ -326,6 +327,12 @@ int CMesh::CalcNeighborsForSingleFace(_sFace* face, int index) {
 
 int CMesh::CreateVBandIB(unsigned flags) {
   m_uiPrepFlags = flags;
+  ResetParts();
+  for (size_t p = 0; p < m_vMaterialList.size(); ++p) FillPart(static_cast<int>(p));
+  return 0;
+}
+
+void CMesh::ResetParts() {
   ReleaseBuffers();
   m_vBlendedParts.clear();
   m_vVertexParts.assign(m_vRenderVertices.size(), {});
@@ -339,15 +346,14 @@ int CMesh::CreateVBandIB(unsigned flags) {
   for (size_t p = 0; p < parts; ++p) {
     CMaterial* material = MaterialAt(m_vMaterialList[p]);
     if (material && material->m_bAlphaBlending) m_vBlendedParts.push_back(static_cast<int>(p));
-    FillPart(static_cast<int>(p));
   }
-  return 0;
 }
 
-void CMesh::FillPart(int part) {
+// Numbers the render vertices of a part in the order its faces meet them and
+// gives back the part index of every corner, face by face.
+std::vector<unsigned> CMesh::AssignPartVertices(int part) {
   const std::vector<unsigned>& faces = m_vMaterialFaces[part];
   std::vector<unsigned>& vertices = m_vPartVertices[part];
-  // Index within the part of each render vertex met so far in this part.
   std::vector<unsigned> corners;
   corners.reserve(faces.size() * 3);
   for (unsigned j : faces) {
@@ -366,23 +372,16 @@ void CMesh::FillPart(int part) {
       corners.push_back(index);
     }
   }
-  if (faces.empty()) return;
+  return corners;
+}
 
-  const unsigned count = static_cast<unsigned>(vertices.size());
-  IDirect3DVertexBuffer9* vb =
-      QVCreateVertexBuffer(static_cast<int>(count * sizeof(VERTEX2TEX)), m_uiPrepFlags | D3DUSAGE_WRITEONLY,
-                           D3DFVF_VERTEX2TEX, D3DPOOL_DEFAULT);
-  // Parts too large for 16-bit indices take 32-bit ones.
-  const bool shortIndices = count <= kMaxShortIndexVertices;
+// Parts too large for 16-bit indices take 32-bit ones.
+IDirect3DIndexBuffer9* CMesh::CreatePartIndexBuffer(const std::vector<unsigned>& corners, unsigned vertices) {
+  const bool shortIndices = vertices <= kMaxShortIndexVertices;
   const unsigned indexSize = shortIndices ? 2 : 4;
   IDirect3DIndexBuffer9* ib = QVCreateIndexBuffer(static_cast<int>(corners.size() * indexSize), D3DUSAGE_WRITEONLY,
                                                   shortIndices ? D3DFMT_INDEX16 : D3DFMT_INDEX32, D3DPOOL_DEFAULT);
   void* data = nullptr;
-  if (vb && SUCCEEDED(vb->Lock(0, 0, &data, 0))) {
-    auto* out = static_cast<VERTEX2TEX*>(data);
-    for (unsigned i = 0; i < count; ++i) out[i] = m_vRenderVertices[vertices[i]];
-    vb->Unlock();
-  }
   if (ib && SUCCEEDED(ib->Lock(0, 0, &data, 0))) {
     if (shortIndices) {
       auto* out = static_cast<WORD*>(data);
@@ -392,13 +391,32 @@ void CMesh::FillPart(int part) {
     }
     ib->Unlock();
   }
+  return ib;
+}
+
+void CMesh::FillPart(int part) {
+  const std::vector<unsigned> corners = AssignPartVertices(part);
+  if (corners.empty()) return;
+  const std::vector<unsigned>& vertices = m_vPartVertices[part];
+  const unsigned count = static_cast<unsigned>(vertices.size());
+  IDirect3DVertexBuffer9* vb =
+      QVCreateVertexBuffer(static_cast<int>(count * sizeof(VERTEX2TEX)), m_uiPrepFlags | D3DUSAGE_WRITEONLY,
+                           D3DFVF_VERTEX2TEX, D3DPOOL_DEFAULT);
+  void* data = nullptr;
+  if (vb && SUCCEEDED(vb->Lock(0, 0, &data, 0))) {
+    auto* out = static_cast<VERTEX2TEX*>(data);
+    for (unsigned i = 0; i < count; ++i) out[i] = m_vRenderVertices[vertices[i]];
+    vb->Unlock();
+  }
   m_vVertexBuffers[part] = vb;
-  m_vIndexBuffers[part] = ib;
+  m_vIndexBuffers[part] = CreatePartIndexBuffer(corners, count);
   m_vVertexCounts[part] = count;
-  m_vTriangleCounts[part] = static_cast<unsigned>(faces.size());
+  m_vTriangleCounts[part] = static_cast<unsigned>(corners.size() / 3);
 }
 
 int CMesh::UpdateVBs() {
+  // The buffers of a bump-mapped mesh hold bump vertices, built once.
+  if (m_bBumpMapped) return 0;
   for (size_t p = 0; p < m_vVertexBuffers.size(); ++p) {
     IDirect3DVertexBuffer9* vb = m_vVertexBuffers[p];
     void* data = nullptr;
@@ -474,6 +492,9 @@ void CMesh::DrawPart(int part, int stride) {
   QVSetRenderState(D3DRS_SPECULARENABLE, material->m_bSpecular);
   if (material->m_bSpecular) QVSetRenderState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_MATERIAL);
   g_pMaterialManager->SetMaterial(static_cast<unsigned>(m_vMaterialList[part]));
+  // Every part of a bump-mapped mesh holds bump vertices; a plain material's
+  // own vertex format would read them with the wrong offsets.
+  if (m_bBumpMapped && !material->m_bBump) QVSetFVF(D3DFVF_VERTEXBUMP);
   QVSetVertexBuffer(0, m_vVertexBuffers[part], stride);
   QVSetIndexBuffer(m_vIndexBuffers[part], 0);
   if (m_bUseVertexColors) QVSetRenderState(D3DRS_LIGHTING, FALSE);
@@ -508,16 +529,19 @@ int CMesh::Render() {
   QVSetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   QVSetTransformWorld(m_mtrxRender);
   if (!m_bReplaced && visible) {
+    // A bump material leaves its vertex shader set: each part drops it again.
+    const int stride = m_bBumpMapped ? sizeof(VERTEXBUMP) : sizeof(VERTEX2TEX);
     // Blended parts first and without the depth test, last to first.
     QVSetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    for (auto it = m_vBlendedParts.rbegin(); it != m_vBlendedParts.rend(); ++it) DrawPart(*it, sizeof(VERTEX2TEX));
+    for (auto it = m_vBlendedParts.rbegin(); it != m_vBlendedParts.rend(); ++it) {
+      DrawPart(*it, stride);
+      QVSetVertexShader(nullptr);
+    }
     QVSetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    // A bump-mapped mesh has plain 44-byte vertices until its bump path is
-    // built, so every part is drawn with the plain stride.
     for (int p = 0; p < PartCount(); ++p) {
       CMaterial* material = MaterialAt(m_vMaterialList[p]);
       if (material && material->m_bAlphaBlending) continue;
-      DrawPart(p, sizeof(VERTEX2TEX));
+      DrawPart(p, stride);
       QVSetVertexShader(nullptr);
     }
   }

@@ -27,6 +27,23 @@ struct VERTEX2TEX {
 static_assert(sizeof(VERTEX2TEX) == 44);
 constexpr DWORD D3DFVF_VERTEX2TEX = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX2;
 
+// The vertex of a bump-mapped mesh: position, normal and the first texture
+// coordinate pair of the render vertex, and the tangent space the bump vertex
+// shader lights it in, in the mesh's own space. Its texture-coordinate sets
+// are (u, v), s, t and w.
+struct VERTEXBUMP {
+  D3DXVECTOR3 position;
+  D3DXVECTOR3 normal;
+  float u, v;
+  D3DXVECTOR3 s;  // the direction in which u grows
+  D3DXVECTOR3 t;  // the direction in which v grows
+  D3DXVECTOR3 w;  // s x t, on the normal's side
+};
+static_assert(sizeof(VERTEXBUMP) == 68);
+constexpr DWORD D3DFVF_VERTEXBUMP = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX4 | D3DFVF_TEXCOORDSIZE2(0) |
+                                    D3DFVF_TEXCOORDSIZE3(1) | D3DFVF_TEXCOORDSIZE3(2) | D3DFVF_TEXCOORDSIZE3(3);
+static_assert(D3DFVF_VERTEXBUMP == 0x540412);
+
 // A triangle. Before preparation a, b and c index the file positions, after
 // it the render vertices.
 struct _sFace {
@@ -93,6 +110,10 @@ class CMesh : public CObject {
   int GenerateVertex2FaceList();
   int GenerateMaterial2FaceList();
   int CreateVBandIB(unsigned flags);
+  // In place of CreateVBandIB for a bump-mapped mesh: the same parts with
+  // VERTEXBUMP vertices whose tangent space comes from the faces' texture
+  // coordinates. Built once; nothing refreshes these buffers per frame.
+  void precalcBumpMapping();
   int UpdateVBs();
   int CalcBoundingBox();
 
@@ -154,7 +175,12 @@ class CMesh : public CObject {
   VERTEX2TEX FileCorner(unsigned vertex, unsigned tex, unsigned color) const;
   unsigned FindOrAddWedge(unsigned fileVertex, const VERTEX2TEX& v);
   void DropFacesPastVertices(unsigned count, const char* what);
+  // Releases the buffers, empties the per-part lists and finds the blended parts.
+  void ResetParts();
+  std::vector<unsigned> AssignPartVertices(int part);
+  static IDirect3DIndexBuffer9* CreatePartIndexBuffer(const std::vector<unsigned>& corners, unsigned vertices);
   void FillPart(int part);
+  void FillBumpPart(int part);
   void ReleaseBuffers();
   void DrawPart(int part, int stride);
   bool Visible();
