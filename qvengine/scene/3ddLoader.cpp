@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "platform/d3dx9shader/d3dx9shader.h"
 #include "qvcommon/InterpolateLinear.h"
+#include "qvcommon/MemBlock.h"
 #include "qvcommon/QVCommon.h"
 #include "qvengine/core/qvcore.h"
 #include "qvengine/scene/3ddReader.h"
@@ -435,6 +438,36 @@ int C3ddLoader::OnMap(const _s3ddMap& map) {
   }
 }
 
+// The bump shader is assembled from the working directory; a demo that
+// plays from its archive alone carries it in demo.dat, where the assembler
+// cannot open it by name, so it is read from there and assembled from memory
+// (its errors still name the file).
+namespace {
+
+HRESULT AssembleBumpShader(LPD3DXBUFFER* shader, LPD3DXBUFFER* errors) {
+  const char* name = "bumpshader.vsh";
+  std::error_code error;
+  CMemBlock* block = std::filesystem::exists(name, error) ? nullptr : QVLoadFile(name, true);
+  if (!block) {
+    QVResetLastError();
+    return D3DXAssembleShaderFromFileA(name, nullptr, nullptr, 0, shader, errors);
+  }
+  HRESULT hr = D3DXAssembleShader(reinterpret_cast<LPCSTR>(block->GetPtr()), static_cast<UINT>(block->GetSize()),
+                                  nullptr, nullptr, 0, shader, errors);
+  block->Close();
+  if (FAILED(hr) && *errors) {
+    std::string text = static_cast<const char*>((*errors)->GetBufferPointer());
+    const std::string memory = "(memory)";
+    if (text.compare(0, memory.size(), memory) == 0) text.replace(0, memory.size(), name);
+    (*errors)->Release();
+    D3DXCreateBuffer(static_cast<DWORD>(text.size() + 1), errors);
+    if (*errors) std::memcpy((*errors)->GetBufferPointer(), text.c_str(), text.size() + 1);
+  }
+  return hr;
+}
+
+}  // namespace
+
 int C3ddLoader::LoadBumpMap(const std::string& file) {
   if (m_bDiffuseMap) {
     m_Material.m_iTexture[1] = m_Material.m_iTexture[0];
@@ -454,7 +487,7 @@ int C3ddLoader::LoadBumpMap(const std::string& file) {
   m_Material.m_iColorArg2[0] = D3DTA_DIFFUSE;
   m_Material.m_iAlphaOp[0] = D3DTOP_DISABLE;
   LPD3DXBUFFER shader = nullptr, errors = nullptr;
-  if (FAILED(D3DXAssembleShaderFromFileA("bumpshader.vsh", nullptr, nullptr, 0, &shader, &errors))) {
+  if (FAILED(AssembleBumpShader(&shader, &errors))) {
     if (errors) QVErrorLog("%s", static_cast<const char*>(errors->GetBufferPointer()));
     if (errors) errors->Release();
     if (shader) shader->Release();

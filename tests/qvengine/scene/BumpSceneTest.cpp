@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -178,6 +179,39 @@ TEST_F(BumpScene, ABumpMapWithoutItsPictureOrItsShaderFailsTheLoad) {
     EXPECT_TRUE(scene.ComplexModels().empty());
     EXPECT_NE(ReadText("DizizeDa.log").find(c.logged), std::string::npos) << ReadText("DizizeDa.log");
     EXPECT_EQ(qvcommon::QVGetLastError(), 0);
+  }
+}
+
+// A demo played from demo.dat alone has its bump shader there too; its
+// errors still name the file.
+TEST_F(BumpScene, TheShaderComesFromTheArchiveWhenItIsNotBesideTheScene) {
+  WriteBumpScene();
+  std::filesystem::rename("bumpshader.vsh", "good.vsh");
+  {
+    FILE* f = std::fopen("bad.vsh", "w");
+    std::fputs("vs_1_1\nmov oPos, v0\n", f);
+    std::fclose(f);
+  }
+  struct {
+    const char* source;
+    int result;
+    const char* logged;
+  } cases[] = {{"good.vsh", 0, nullptr}, {"bad.vsh", 1, "bumpshader.vsh(2): error: input register 'v0'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::filesystem::remove("demo.dat");
+    std::filesystem::copy_file(c.source, "bumpshader.vsh", std::filesystem::copy_options::overwrite_existing);
+    const std::string pack = QV_BIN_DIR "/qvpack -o demo.dat bumpshader.vsh >/dev/null";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    std::filesystem::remove("bumpshader.vsh");
+    CScene scene;
+    EXPECT_EQ(scene.GetSceneFrom3dd("bump.3dd"), c.result) << ReadText("DizizeDa.log");
+    if (c.logged) {
+      EXPECT_NE(ReadText("DizizeDa.log").find(c.logged), std::string::npos) << ReadText("DizizeDa.log");
+    } else {
+      EXPECT_TRUE(scene.ComplexModels()[0]->m_vMeshes[0]->IsBumpMapped());
+      EXPECT_NE(g_pBumpVertexShader, nullptr);
+    }
   }
 }
 
