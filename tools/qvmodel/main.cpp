@@ -1,9 +1,10 @@
 // qvmodel: builds the bundled demo's 3D scene from code and writes it as a
 // glTF 2.0 file, the format qv3dd converts, so every vertex of the demo is our own.
 //   qvmodel OUT.gltf   a torus turning and breathing on its own keys, four
-//                      cubes circling it on a turning pivot, a floor, a figure
-//                      walking round them on its bones, a camera flying round
-//                      on its keys and a sun
+//                      cubes circling it on a turning pivot, a bump-mapped
+//                      tiled floor (its two maps written beside OUT.gltf), a
+//                      figure walking round them on its bones, a camera flying
+//                      round on its keys and a sun circling overhead
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/imagewrite/imagewrite.h"
 
 namespace {
 
@@ -247,6 +250,38 @@ SWalkKeys WalkKeys() {
   return k;
 }
 
+// The floor's maps: 8 x 8 tiles on 256 x 256 texels, each tile raised with a
+// bevel down to the grooves between them. The normal map holds the surface's
+// normal in the space of the texture (x along the columns, y down the rows,
+// z out of the surface) as n / 2 + 1 / 2; the diffuse map a checker of two
+// slate blues, darker in the grooves.
+const int kMapSize = 256, kTile = 32, kBevel = 6;
+
+double TileHeight(int x, int y) {
+  x = (x % kMapSize + kMapSize) % kMapSize, y = (y % kMapSize + kMapSize) % kMapSize;
+  int tx = x % kTile, ty = y % kTile;
+  int edge = std::min({tx, ty, kTile - 1 - tx, kTile - 1 - ty});
+  return std::min(edge, kBevel) / static_cast<double>(kBevel);
+}
+
+bool WriteFloorMaps(const std::string& dir) {
+  std::vector<unsigned char> normals, diffuse;
+  for (int y = 0; y < kMapSize; ++y)
+    for (int x = 0; x < kMapSize; ++x) {
+      // A bevel rises one height unit over kBevel texels: at 45 degrees.
+      double dx = (TileHeight(x + 1, y) - TileHeight(x - 1, y)) * kBevel / 2;
+      double dy = (TileHeight(x, y + 1) - TileHeight(x, y - 1)) * kBevel / 2;
+      double n[3] = {-dx, -dy, 1}, length = std::sqrt(n[0] * n[0] + n[1] * n[1] + 1);
+      for (double c : n) normals.push_back(static_cast<unsigned char>(std::lround((c / length * 0.5 + 0.5) * 255)));
+      normals.push_back(255);
+      double shade = ((x / kTile + y / kTile) % 2 ? 1.0 : 0.8) * (0.55 + 0.45 * TileHeight(x, y));
+      for (double c : {0.55, 0.65, 0.9}) diffuse.push_back(static_cast<unsigned char>(std::lround(c * shade * 255)));
+      diffuse.push_back(255);
+    }
+  return QVWritePNG((dir + "floor-normals.png").c_str(), kMapSize, kMapSize, normals.data(), kMapSize * 4) &&
+         QVWritePNG((dir + "floor.png").c_str(), kMapSize, kMapSize, diffuse.data(), kMapSize * 4);
+}
+
 std::string Quat(double ax, double ay, double az, double angle) {
   double s = std::sin(angle / 2);
   return CModel::Num(ax * s) + "," + CModel::Num(ay * s) + "," + CModel::Num(az * s) + "," +
@@ -296,7 +331,7 @@ int main(int argc, char** argv) {
 
   // 16 s of keys: the torus turns once every 8 s and breathes, the pivot of
   // the cubes turns the other way, the camera flies round once.
-  std::vector<float> times, torusTurn, torusBreath, pivotTurn, camPos, camRot;
+  std::vector<float> times, torusTurn, torusBreath, pivotTurn, camPos, camRot, sunTurn;
   const int kKeys = 33;
   for (int k = 0; k < kKeys; ++k) {
     double t = 0.5 * k, a = 2 * kPi * t / 8, b = -2 * kPi * t / 6, c = 2 * kPi * t / 16;
@@ -314,11 +349,16 @@ int main(int argc, char** argv) {
     // rotation = yaw about y, then pitch about x (q = qy · qx)
     double cy = std::cos(yaw / 2), sy = std::sin(yaw / 2), cp = std::cos(pitch / 2), sp = std::sin(pitch / 2);
     for (double v : {cy * sp, sy * cp, -sy * sp, cy * cp}) camRot.push_back(static_cast<float>(v));
+    // The sun circles the vertical the other way once in 16 s, always 0.9 rad
+    // above the horizon: the same yaw after pitch.
+    cy = std::cos(-c / 2), sy = std::sin(-c / 2), cp = std::cos(-0.9 / 2), sp = std::sin(-0.9 / 2);
+    for (double v : {cy * sp, sy * cp, -sy * sp, cy * cp}) sunTurn.push_back(static_cast<float>(v));
   }
   int input = model.Floats(times, "SCALAR", 1, true);
   int outTorusTurn = model.Floats(torusTurn, "VEC4", 4), outBreath = model.Floats(torusBreath, "VEC3", 3);
   int outPivot = model.Floats(pivotTurn, "VEC4", 4);
   int outCamPos = model.Floats(camPos, "VEC3", 3), outCamRot = model.Floats(camRot, "VEC4", 4);
+  int outSunTurn = model.Floats(sunTurn, "VEC4", 4);
   // The figure walks one lap of radius 3 round the others in the scene's 16 s,
   // beside the camera and a little ahead of it (kWalkerLead radians round y),
   // so it stays in view, shown from its side, as both go round.
@@ -380,9 +420,11 @@ int main(int argc, char** argv) {
        << "{\"name\":\"Gold\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1]}},"
        << "{\"name\":\"Plasma\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1],"
        << "\"baseColorTexture\":{\"index\":0}}},"
-       << "{\"name\":\"Floor\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.25,0.3,0.45,1]}},"
+       << "{\"name\":\"Floor\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1],"
+       << "\"baseColorTexture\":{\"index\":1}},\"normalTexture\":{\"index\":2}},"
        << "{\"name\":\"Figure\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.95,0.55,0.3,1]}}],"
-       << "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"plasma.jpg\"}],"
+       << "\"textures\":[{\"source\":0},{\"source\":1},{\"source\":2}],"
+       << "\"images\":[{\"uri\":\"plasma.jpg\"},{\"uri\":\"floor.png\"},{\"uri\":\"floor-normals.png\"}],"
        << "\"animations\":[{\"name\":\"Show\",\"samplers\":["
        << "{\"input\":" << input << ",\"output\":" << outTorusTurn << "},"
        << "{\"input\":" << input << ",\"output\":" << outBreath << "},"
@@ -392,6 +434,7 @@ int main(int argc, char** argv) {
        << "{\"input\":" << input << ",\"output\":" << outTrack << "},"
        << "{\"input\":" << walkInput << ",\"output\":" << outHips << "}";
   for (int b = 0; b < kBoneCount; ++b) json << ",{\"input\":" << walkInput << ",\"output\":" << outTurns[b] << "}";
+  json << ",{\"input\":" << input << ",\"output\":" << outSunTurn << "}";
   json << "],\"channels\":["
        << "{\"sampler\":0,\"target\":{\"node\":0,\"path\":\"rotation\"}},"
        << "{\"sampler\":1,\"target\":{\"node\":0,\"path\":\"scale\"}},"
@@ -402,6 +445,7 @@ int main(int argc, char** argv) {
        << "{\"sampler\":6,\"target\":{\"node\":" << kFirstBoneNode << ",\"path\":\"translation\"}}";
   for (int b = 0; b < kBoneCount; ++b)
     json << ",{\"sampler\":" << 7 + b << ",\"target\":{\"node\":" << kFirstBoneNode + b << ",\"path\":\"rotation\"}}";
+  json << ",{\"sampler\":" << 7 + kBoneCount << ",\"target\":{\"node\":8,\"path\":\"rotation\"}}";
   json << "]}],"
        << "\"bufferViews\":[" << model.m_Views.str() << "],\"accessors\":[" << model.m_Accessors.str() << "],"
        << "\"buffers\":[{\"byteLength\":" << model.m_vBuffer.size()
@@ -410,6 +454,12 @@ int main(int argc, char** argv) {
   out << json.str();
   if (!out.good()) {
     fprintf(stderr, "qvmodel: cannot write '%s'\n", argv[1]);
+    return 1;
+  }
+  const std::string path = argv[1];
+  const size_t slash = path.rfind('/');
+  if (!WriteFloorMaps(slash == std::string::npos ? "" : path.substr(0, slash + 1))) {
+    fprintf(stderr, "qvmodel: cannot write the floor's maps beside '%s'\n", argv[1]);
     return 1;
   }
   return 0;

@@ -40,7 +40,8 @@ using DemoScene = qvtest::SceneTest;
 
 TEST_F(DemoScene, TheFigureWalksOnItsBones) {
   const fs::path demo = fs::path(QV_SOURCE_DIR) / "examples/demo";
-  fs::copy_file(demo / "plasma.jpg", "plasma.jpg");
+  for (const char* name : {"plasma.jpg", "floor.png", "floor-normals.png", "bumpshader.vsh"})
+    fs::copy_file(demo / name, name);
   CScene scene;
   ASSERT_EQ(scene.GetSceneFrom3dd((demo / "scene.3dd").c_str()), 0);
   CMesh* figure = nullptr;

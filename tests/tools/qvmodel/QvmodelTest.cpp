@@ -1,5 +1,6 @@
 // qvmodel's scene for the bundled demo converts into what the demo's 3D part
-// drives: a turning torus, cubes on a pivot, a flying camera and a sun.
+// drives: a turning torus, cubes on a pivot, a bump-mapped floor, a flying camera
+// and a circling sun.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +49,29 @@ TEST(Qvmodel, TheDemoSceneConvertsWithItsObjectsAndKeys) {
   const qv3dd::_sOutObject* sun = find("Sun");
   ASSERT_NE(sun, nullptr);
   EXPECT_EQ(sun->light.ucType, LIGHT_TARGET_DIRECT);
+  // The sun circles: its beam's keys turn it a quarter round in 4 s.
+  ASSERT_EQ(sun->vTracks.size(), 2u);  // position and target keys
+  auto beam = [&](int key) {
+    const float* p = sun->vTracks[0].vKeys[key].afValue.data();
+    const float* t = sun->vTracks[1].vKeys[key].afValue.data();
+    return D3DXVECTOR3(t[0] - p[0], t[1] - p[1], t[2] - p[2]);
+  };
+  const D3DXVECTOR3 start = beam(0), quarter = beam(8);  // keys every 500 ms
+  EXPECT_NEAR(start.y, quarter.y, 1e-4f);
+  EXPECT_NEAR(start.x * quarter.x + start.z * quarter.z, 0.0f, 1e-4f);
+  // The floor is bump mapped: its diffuse map and its normal map, written
+  // beside the scene.
+  const qv3dd::_sOutMaterial* floor = nullptr;
+  for (const qv3dd::_sOutMaterial& m : scene.vMaterials)
+    if (m.strName == "Floor") floor = &m;
+  ASSERT_NE(floor, nullptr);
+  ASSERT_EQ(floor->vMaps.size(), 2u);
+  EXPECT_EQ(floor->vMaps[0].ucKind, MAP_DIFFUSE);
+  EXPECT_EQ(floor->vMaps[0].strPath, "floor.png");
+  EXPECT_EQ(floor->vMaps[1].ucKind, MAP_BUMP);
+  EXPECT_EQ(floor->vMaps[1].strPath, "floor-normals.png");
+  EXPECT_TRUE(fs::exists(dir / "floor.png"));
+  EXPECT_TRUE(fs::exists(dir / "floor-normals.png"));
   EXPECT_EQ(find("DefaultCamera"), nullptr);
   EXPECT_EQ(find("DefaultLight"), nullptr);
 }
@@ -58,8 +82,10 @@ TEST(Qvmodel, TheDemoCarriesTheSceneTheBuildMakes) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
-  const std::string built = read(std::string(QV_BIN_DIR) + "/../demo-scene/scene.3dd");
-  ASSERT_FALSE(built.empty()) << "the build has not made demo-scene/scene.3dd";
-  EXPECT_EQ(built, read(std::string(QV_SOURCE_DIR) + "/examples/demo/scene.3dd"))
-      << "examples/demo/scene.3dd is stale: copy the build's demo-scene/scene.3dd over it";
+  for (const std::string name : {"scene.3dd", "floor.png", "floor-normals.png"}) {
+    const std::string built = read(std::string(QV_BIN_DIR) + "/../demo-scene/" + name);
+    ASSERT_FALSE(built.empty()) << "the build has not made demo-scene/" << name;
+    EXPECT_EQ(built, read(std::string(QV_SOURCE_DIR) + "/examples/demo/" + name))
+        << "examples/demo/" << name << " is stale: copy the build's demo-scene/" << name << " over it";
+  }
 }
