@@ -1,6 +1,7 @@
 // The console's text model driven by the characters and keys of its two
 // window messages.
 #include "qvdemo/shell/ConsoleText.h"
+#include "tests/common/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,7 @@ void Type(CConsoleText& c, const std::string& str) {
   for (char ch : str) c.OnChar(static_cast<unsigned char>(ch));
 }
 
-std::string ReadFile(const char* pcName) {
-  std::ifstream in(pcName, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qvtest::ReadFile;
 
 // Each test runs in a fresh folder: the console reads and writes
 // "datascript.q3" and the error log in the working directory.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qvcommon/QVCommon.h"
+#include "tests/common/FileContents.h"
 #include "tools/qvsong/Song.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,16 @@ namespace qvtest {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// A looping module of four notes (7.68 s), so that the clock of a demo that
+// plays it runs.
+inline void WriteShortSong(const fs::path& path) {
+  qvsong::SSong song;
+  std::string error;
+  ASSERT_TRUE(qvsong::ParseSong("sample a square cycle 32 volume 40\npattern p step 16\n  1 a : C4 E4 G4 C5\norder p\n",
+                                song, error))
+      << error;
+  std::vector<uint8_t> bytes = qvsong::BuildModule(song);
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // As editors save: a new file renamed over the old one.
@@ -44,15 +50,7 @@ class DemoFolder : public ::testing::Test {
     fs::current_path(m_Dir);
     qvcommon::QVCloseDemoLog();
     qvcommon::QVCloseErrorLog();
-    // A looping module of four notes, so that the clock runs.
-    qvsong::SSong song;
-    std::string error;
-    ASSERT_TRUE(qvsong::ParseSong(
-        "sample a square cycle 32 volume 40\npattern p step 16\n  1 a : C4 E4 G4 C5\norder p\n", song, error))
-        << error;
-    std::vector<uint8_t> bytes = qvsong::BuildModule(song);
-    std::ofstream(m_Dir / "song.mod", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_NO_FATAL_FAILURE(WriteShortSong(m_Dir / "song.mod"));
   }
   void TearDown() override {
     qvcommon::QVCloseDemoLog();

@@ -6,7 +6,7 @@
 #include "qvdemo/shell/Console.h"
 #include "qvdemo/shell/LoadingScreen.h"
 #include "qvdemo/shell/Player.h"
-#include "tools/qvsong/Song.h"
+#include "tests/qvdemo/shell/DemoFolder.h"
 
 #include "platform/window/winuser.h"
 #include "qvcommon/QVCommon.h"
@@ -30,51 +30,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// A short module: one pattern of four notes, 7.68 s, that the test demos play
-// so that their clock runs.
-void WriteSong(const fs::path& path) {
-  qvsong::SSong song;
-  std::string error;
-  ASSERT_TRUE(qvsong::ParseSong("sample a square cycle 32 volume 40\npattern p step 16\n  1 a : C4 E4 G4 C5\norder p\n",
-                                song, error))
-      << error;
-  std::vector<uint8_t> bytes = qvsong::BuildModule(song);
-  WriteFile(path, std::string(bytes.begin(), bytes.end()));
-}
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 const char* const MUSIC = "object music is tune\nmusic.load song.mod\nmusic.play\n";
 
 // Every test runs in a fresh folder, as a demo's folder: the player reads its
 // script and writes its logs there.
-class Player : public ::testing::Test {
+class Player : public qvtest::DemoFolder {
  protected:
-  void SetUp() override {
-    m_Old = fs::current_path();
-    m_Dir = fs::temp_directory_path() / ("qvplayer-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_Dir);
-    fs::create_directories(m_Dir);
-    fs::current_path(m_Dir);
-    // The logs are the process's: open them anew in this folder.
-    qvcommon::QVCloseDemoLog();
-    qvcommon::QVCloseErrorLog();
-    WriteSong(m_Dir / "song.mod");
-  }
-  void TearDown() override {
-    qvcommon::QVCloseDemoLog();
-    qvcommon::QVCloseErrorLog();
-    fs::current_path(m_Old);
-    fs::remove_all(m_Dir);
-  }
   SPlayerSetup Capture(int fps, int untilMs) {
     SPlayerSetup setup;
     setup.bCapture = true;
@@ -95,7 +59,6 @@ class Player : public ::testing::Test {
     }
     return player.FramesDone();
   }
-  fs::path m_Old, m_Dir;
 };
 
 }  // namespace
@@ -326,8 +289,7 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsFadesInStepWithTheMusic) {
     if (!pObject) GTEST_SKIP() << "the bundled demo needs the script type '" << pcType << "'";
     delete pObject;
   }
-  for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
-    fs::copy_file(e.path(), m_Dir / e.path().filename(), fs::copy_options::overwrite_existing);
+  CopyBundledDemo();
   CPlayer player(Capture(2, 4000));
   ASSERT_EQ(player.Startup(), 0);
   std::map<int, std::vector<uint32_t>> frames;
@@ -350,11 +312,9 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsFadesInStepWithTheMusic) {
 }
 
 TEST_F(Player, ACaptureOfTheBundledDemoShowsItsEffectsWhereTheScriptPutsThem) {
-  // The demo's files, without the logs of a run in the source folder: this
-  // run's error log must be its own.
-  for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
-    if (e.path().extension() != ".log")
-      fs::copy_file(e.path(), m_Dir / e.path().filename(), fs::copy_options::overwrite_existing);
+  // Without the logs of a run in the source folder: this run's error log must
+  // be its own.
+  CopyBundledDemo();
   // Five frames a second: frame n shows 200 n ms. Only the frames looked at
   // below are kept.
   const std::map<int, const char*> wanted = {

@@ -2,7 +2,8 @@
 // SIGINT or SIGTERM at any moment, loading included. Every file it began is
 // complete and valid afterwards, and it says what it wrote.
 #include "platform/videowrite/VideoReader.h"
-#include "tools/qvsong/Song.h"
+#include "tests/common/FileContents.h"
+#include "tests/qvdemo/shell/DemoFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 uint32_t LE32(const std::string& s, size_t at) {
   uint32_t u = 0;
@@ -45,13 +40,7 @@ class Stop : public ::testing::Test {
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_Dir);
     fs::create_directories(m_Dir / "demo");
-    qvsong::SSong song;
-    std::string error;
-    ASSERT_TRUE(qvsong::ParseSong(
-        "sample a square cycle 32 volume 40\npattern p step 16\n  1 a : C4 E4 G4 C5\norder p\n", song, error))
-        << error;
-    std::vector<uint8_t> bytes = qvsong::BuildModule(song);
-    WriteFile(m_Dir / "demo/song.mod", std::string(bytes.begin(), bytes.end()));
+    ASSERT_NO_FATAL_FAILURE(qvtest::WriteShortSong(m_Dir / "demo/song.mod"));
   }
   void TearDown() override { fs::remove_all(m_Dir); }
 

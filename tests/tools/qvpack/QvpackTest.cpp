@@ -13,6 +13,7 @@
 
 #include "qvcommon/Crc32.h"
 #include "qvcommon/RARArchive.h"
+#include "tests/common/FileContents.h"
 #include "tests/common/OutsideFiles.h"
 #include "tools/qvpack/Pack.h"
 
@@ -20,17 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& data) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << data;
-}
+using qvtest::ReadFile;
+using qvtest::WriteFile;
 
 // The command's exit status and what it printed.
 struct SRun {

@@ -1,6 +1,8 @@
 // qvsong: song descriptions into tracker modules.
 #include "tools/qvsong/Song.h"
 
+#include "tests/common/FileContents.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,12 +18,7 @@ const uint8_t* Cell(const std::vector<uint8_t>& v, int p, int r, int c) {
   return &v[HEADER + static_cast<size_t>(p) * 1024 + static_cast<size_t>(r) * 16 + static_cast<size_t>(c) * 4];
 }
 
-std::string ReadFile(const std::string& strName) {
-  std::ifstream in(strName, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qvtest::ReadFile;
 }  // namespace
 
 TEST(Qvsong, NotesHoldsAndTempoLandInTheCellsTheyName) {

@@ -3,69 +3,20 @@
 #include <memory>
 #include <string>
 
-#include "qvcommon/qvts.h"
 #include "qvdemo/objects/effects/FlashScriptObject.h"
-#include "qvdemo/script/Compiler.h"
-#include "qvdemo/script/Vm.h"
-#include "qvengine/core/qvengine.h"
-#include "qvfw/effects/common/DemoTime.h"
 #include "qvfw/effects/flash/Flash.h"
-#include "tests/qvengine/CoreFixture.h"
+#include "tests/common/ScriptFixture.h"
 
 namespace {
 
-// A started core and engine, a script run once onto its timeline, and
-// frames played at chosen demo times.
-class FlashTest : public qvtest::CoreTest {
+// A script run once onto its timeline and frames played at chosen demo times.
+class FlashTest : public qvtest::ScriptTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    ASSERT_EQ(qvengine::QVInitEngine(), 0);
-    g_iDemoTime = 0;
-  }
-  void TearDown() override {
-    m_pVM.reset();
-    m_pCompiler.reset();
-    qvengine::QVShutdownEngine();
-    CoreTest::TearDown();
-  }
-
-  bool RunScript(const std::string& source) {
-    auto stop = [](const void*, int, int code) { return qvcommon::QVFailed(code) ? 1 : 0; };
-    m_pCompiler = std::make_unique<CCompiler>(stop);
-    m_pVM = std::make_unique<CVM>(&m_Events, stop);
-    m_pCompiler->SetSource(source.c_str(), static_cast<int>(source.size()));
-    if (m_pCompiler->Compile() != 0 || m_pVM->Load(m_pCompiler->GetProgram(), m_pCompiler->GetProgramSize()) != 0 ||
-        m_pVM->Run() != 0) {
-      const char* info = qvcommon::QVGetAdditionalErrorInformation();
-      m_sError = info ? info : "";
-      return false;
-    }
-    m_Events.Finalize();
-    return true;
-  }
-
-  void PlayFrame(int t, DWORD background = 0xFF000000) {
-    g_iDemoTime = t;
-    m_Events.Update(t);
-    qvcore::QVSetBackgroundColor((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF, 255);
-    qvcore::QVBeginRender(true);
-    m_Events.CallFunctions();
-    qvcore::QVEndRender(false);
-  }
-
-  static DWORD BackPixel(int x, int y) { return qvtest::Pixel(qvcore::BackBuffer(), x, y); }
-
   CFlashScriptObject* Flash() {
     for (int i = 0; i < m_pVM->GetObjectCount(); ++i)
       if (auto* flash = dynamic_cast<CFlashScriptObject*>(m_pVM->GetObject(i))) return flash;
     return nullptr;
   }
-
-  qvcommon::CEventManager m_Events;
-  std::unique_ptr<CCompiler> m_pCompiler;
-  std::unique_ptr<CVM> m_pVM;
-  std::string m_sError;
 };
 
 int Red(DWORD c) { return (c >> 16) & 0xFF; }

@@ -11,7 +11,7 @@
 #include "qvdemo/script/Vm.h"
 #include "qvengine/core/qvengine.h"
 #include "qvfw/effects/common/DemoTime.h"
-#include "tests/qvengine/CoreFixture.h"
+#include "tests/common/EffectsFixture.h"
 
 #include <fstream>
 #include <memory>
@@ -56,11 +56,10 @@ TEST(FontObject, RegistersItsFunctionsAndMembersInOrder) {
 }
 
 // A script compiled and run once, its timeline then played frame by frame.
-class FontScript : public CoreTest {
+class FontScript : public EffectsTest {
  protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    ASSERT_EQ(qvengine::QVInitEngine(), 0);
+    EffectsTest::SetUp();
     // Characters of the block font are solid 4 x 8 rectangles.
     SGlyphAtlas atlas;
     atlas.m_uSize = 64;
@@ -78,8 +77,7 @@ class FontScript : public CoreTest {
   }
   void TearDown() override {
     m_pVM.reset();
-    qvengine::QVShutdownEngine();
-    CoreTest::TearDown();
+    EffectsTest::TearDown();
   }
   // 0 when the script compiled and ran; the failure's text otherwise.
   std::string Run(const std::string& strSource) {

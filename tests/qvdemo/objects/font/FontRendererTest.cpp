@@ -8,7 +8,7 @@
 #include "qvdemo/objects/font/d3dfont.h"
 #include "qvengine/core/qvengine.h"
 #include "qvfw/effects/common/DemoTime.h"
-#include "tests/qvengine/CoreFixture.h"
+#include "tests/common/EffectsFixture.h"
 
 #include <cmath>
 #include <cstring>
@@ -67,17 +67,11 @@ SFontEffectFile StaggerEffect(int iFlags) {
   return e;
 }
 
-class FontRenderer : public CoreTest {
+class FontRenderer : public EffectsTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    ASSERT_EQ(qvengine::QVInitEngine(), 0);
-    g_iDemoTime = 0;
-  }
   void TearDown() override {
     m_pFont.reset();
-    qvengine::QVShutdownEngine();
-    CoreTest::TearDown();
+    EffectsTest::TearDown();
   }
   CFontRenderer& BlockFont() {
     WriteBlockFont("blocks.qvf");
