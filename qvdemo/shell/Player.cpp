@@ -23,6 +23,7 @@
 #include "qvdemo/shell/Console.h"
 #include "qvdemo/shell/FramePacing.h"
 #include "qvdemo/shell/LoadingScreen.h"
+#include "qvdemo/shell/PlayerGlobals.h"
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
 #include "qvengine/core/texturemanager.h"
@@ -38,12 +39,7 @@
 
 namespace qvdemo {
 
-bool g_bQuit = false;
-char g_acEditFile[32] = "datascript.q3";
-int g_iFrameLock = -1;
-
 CPlayer* CPlayer::s_pInstance = nullptr;
-int CPlayer::s_iQuitAtMs = -1;
 
 namespace {
 
@@ -51,50 +47,10 @@ const char* const WINDOW_TITLE = "Quorvex vs. Velvet Pylon";
 const long WINDOW_STYLE = 0xCF0000;
 const int SCREEN_WIDTH = 800;
 const int SCREEN_HEIGHT = 600;
-const int GLOBAL_LAYER = 20;
 // A saved file must stay unchanged this long before the demo reloads: an
 // editor may write it in several steps.
 const auto SETTLE_TIME = std::chrono::milliseconds(200);
 const char* const SCRIPT = "script.q3";
-
-// "quit" scheduled for a later time raises the flag from the timeline.
-class CQuitEvent : public qvcommon::CClass {
- public:
-  int Raise(void*) {
-    g_bQuit = true;
-    return 0;
-  }
-};
-CQuitEvent g_QuitEvent;
-
-void FuncStart(CScriptObject*) {
-  if (CPlayer* pPlayer = CPlayer::Instance()) pPlayer->RequestRestart();
-}
-
-void FuncQuit(CScriptObject* pObject) {
-  CVM* pVM = pObject ? pObject->GetVM() : nullptr;
-  if (!pVM || pVM->GetTimeOffset() < 0) {
-    g_bQuit = true;
-    return;
-  }
-  CPlayer::NoteQuitAt(pVM->GetTimeOffset());
-  pVM->GetEventManager()->EventOnce(GLOBAL_LAYER, &g_QuitEvent,
-                                    static_cast<qvcommon::QVEventFunction>(&CQuitEvent::Raise),
-                                    static_cast<unsigned long>(pVM->GetTimeOffset()), nullptr);
-}
-
-// The registry keeps attachments for the whole process: attach once.
-void AttachGlobals() {
-  static bool s_bAttached = false;
-  if (s_bAttached) return;
-  s_bAttached = true;
-  AttachDataMember("global", &g_bQuit, 4, "_quit");
-  AttachDataMember("global", g_acEditFile, 3, "editfile", sizeof(g_acEditFile));
-  AttachDataMember("global", &g_iFrameLock, 1, "framelock");
-  AttachFunction("global", FuncStart, "start");
-  AttachFunction("global", FuncQuit, "quit");
-  AttachDataMember("global", &g_iDemoTime, 1, "demotime");
-}
 
 }  // namespace
 
@@ -128,12 +84,15 @@ int CPlayer::Callback(int iErrorCode) {
 int CPlayer::Startup() {
   g_bQuit = false;
   g_iDemoTime = 0;
-  s_iQuitAtMs = -1;
+  ForgetScheduledQuit();
   m_bExitAfterFirstFrame = std::getenv("QV_BENCH_FIRST_FRAME") != nullptr;
   m_strStopReason.clear();
   // Nobody watches a capture's console: its errors go to standard error too.
   if (m_Setup.bCapture) qvcommon::QVEchoErrorLog(stderr);
-  AttachGlobals();
+  AttachPlayerGlobals(&g_iDemoTime);
+  SetStartFunction([]() {
+    if (CPlayer* pPlayer = CPlayer::Instance()) pPlayer->RequestRestart();
+  });
   m_pEvents = std::make_unique<qvcommon::CEventManager>();
   m_Callback = [this](const void*, int, int iErrorCode) { return Callback(iErrorCode); };
   m_pVM = std::make_unique<CVM>(m_pEvents.get(), m_Callback);
@@ -226,7 +185,7 @@ int CPlayer::StartMusicLibrary() {
     m_pCapture = std::make_unique<CCapture>();
     m_pCapture->SetFiles(m_Setup.bFrames, m_Setup.bWav, m_Setup.strOverview, m_Setup.bVideo);
     m_pCapture->SetStartTime(m_Setup.nStartAtMs);
-    m_pCapture->SetScriptEnd([]() { return s_iQuitAtMs; });
+    m_pCapture->SetScriptEnd(QuitAtMs);
     if (m_pCapture->Open(m_Setup.strCaptureDir, m_Setup.nFps, m_Setup.nUntilMs, m_Setup.bQuiet)) {
       qvcommon::QVSetLastError(qvcommon::QV_ERR_SPECIFIC);
       qvcommon::QVSetAdditionalErrorInformation("FATAL ERROR: Could not start the capture into '%s'.",
@@ -294,7 +253,7 @@ void CPlayer::ReleaseTimeline() {
   // Textures are shared by file name: those of the old objects go, so that a
   // picture saved since is read again.
   if (qvengine::g_pTextureManager) qvengine::g_pTextureManager->ReleaseFrom(m_iTextureMark);
-  s_iQuitAtMs = -1;
+  ForgetScheduledQuit();
 }
 
 void CPlayer::Rebuild() {

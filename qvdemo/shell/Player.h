@@ -5,6 +5,7 @@
 #pragma once
 
 #include "qvdemo/script/Vm.h"
+#include "qvdemo/shell/PlayerGlobals.h"
 
 #include <chrono>
 #include <functional>
@@ -27,13 +28,6 @@ namespace qvdemo {
 class CConsole;
 class CLoadingScreen;
 class CCapture;
-
-// The process-wide variables of the loop, attached to the script type
-// "global" as "_quit", "editfile" and "framelock" (and g_iDemoTime as
-// "demotime").
-extern bool g_bQuit;
-extern char g_acEditFile[32];
-extern int g_iFrameLock;
 
 struct SPlayerSetup {
   bool bWindow = false;   // 800 x 600 window instead of full screen
@@ -126,13 +120,6 @@ class CPlayer {
   // reach it through this).
   static CPlayer* Instance() { return s_pInstance; }
 
-  // The earliest time a "quit" of the running timeline is scheduled for, or
-  // -1: where a capture knows it ends.
-  static int QuitAtMs() { return s_iQuitAtMs; }
-  static void NoteQuitAt(int iMs) {
-    if (s_iQuitAtMs < 0 || iMs < s_iQuitAtMs) s_iQuitAtMs = iMs;
-  }
-
  private:
   int Callback(int iErrorCode);
   // Compiles, writes and runs a script; the program that ran goes to
@@ -198,7 +185,6 @@ class CPlayer {
   char m_acShown[512] = {};
 
   static CPlayer* s_pInstance;
-  static int s_iQuitAtMs;
 };
 
 }  // namespace qvdemo

@@ -8,6 +8,7 @@
 #include "qvdemo/script/Compiler.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/script/Vm.h"
+#include "qvdemo/shell/PlayerGlobals.h"
 #ifdef Q3C_EFFECTS_CLOCK
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
@@ -26,20 +27,6 @@ namespace {
 #ifndef Q3C_EFFECTS_CLOCK
 int g_iDemoTime = 0;
 #endif
-bool g_bQuit = false;
-char g_szEditFile[32] = "datascript.q3";
-int g_iFrameLock = -1;
-
-// What a scheduled "quit" calls: the replay ends after the frame in which
-// "_quit" becomes 1.
-class CQuitEvent : public CClass {
- public:
-  int Fire(void*) {
-    g_bQuit = true;
-    return 0;
-  }
-};
-CQuitEvent g_QuitEvent;
 
 // Follows a log file: hands out the complete lines written since the last look.
 class CLogTail {
@@ -167,28 +154,10 @@ bool NextReplayTime(const CEventManager& events, int iStep, long long* pllTime) 
 namespace q3c {
 
 void AttachPlayerGlobals() {
-  AttachDataMember("global", &g_bQuit, Q3_BOOL, "_quit");
-  AttachDataMember("global", g_szEditFile, Q3_ARG, "editfile", sizeof(g_szEditFile));
-  AttachDataMember("global", &g_iFrameLock, Q3_INT, "framelock");
-  AttachFunction(
-      "global",
-      [](CScriptObject*) {
-        QVDemoLog("q3c: \"start\" restarts the demo from datascript.q3 in the player; nothing to replay here.");
-      },
-      "start");
-  AttachFunction(
-      "global",
-      [](CScriptObject* pGlobal) {
-        CVM* pVM = pGlobal->GetVM();
-        if (pVM->GetTimeOffset() < 0)
-          g_bQuit = true;
-        else
-          pVM->GetEventManager()->EventOnce(pGlobal->m_ucLayer, static_cast<CClass*>(&g_QuitEvent),
-                                            static_cast<QVEventFunction>(&CQuitEvent::Fire),
-                                            static_cast<unsigned long>(pVM->GetTimeOffset()), nullptr);
-      },
-      "quit");
-  AttachDataMember("global", &g_iDemoTime, Q3_INT, "demotime");
+  qvdemo::AttachPlayerGlobals(&g_iDemoTime);
+  qvdemo::SetStartFunction([]() {
+    QVDemoLog("q3c: \"start\" restarts the demo from datascript.q3 in the player; nothing to replay here.");
+  });
 }
 
 int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bool bSource,
@@ -244,7 +213,8 @@ int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bo
   long long llUntil = options.iUntil;
   if (llUntil < 0) llUntil = static_cast<long long>(events.GetLastEventTime()) + iStep;
   llUntil = std::min<long long>(llUntil, INT_MAX);
-  for (long long llTime = 0; llTime <= llUntil && !g_bQuit;) {
+  // The replay ends after the frame in which "_quit" becomes 1.
+  for (long long llTime = 0; llTime <= llUntil && !qvdemo::g_bQuit;) {
     g_iDemoTime = static_cast<int>(llTime);
     events.Update(static_cast<int>(llTime));
     engine.BeginFrame();

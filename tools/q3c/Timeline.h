@@ -16,9 +16,9 @@ struct _sTimelineOptions {
   long long llWordLimit = 0;  // 0: no limit
 };
 
-// Gives "global" what the player gives it, in the player's order, so that
-// scripts compile here exactly as there: the variables "_quit", "editfile",
-// "framelock" and "demotime" and the functions "start" and "quit".
+// Gives "global" the player's own variables and functions, with the replay's
+// clock as "demotime"; "start" only says that it restarts the demo in the
+// player.
 void AttachPlayerGlobals();
 
 // 0 when compiling and running succeeded, 1 otherwise.
