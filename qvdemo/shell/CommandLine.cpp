@@ -16,6 +16,143 @@ bool ToInt(const std::string& str, long nMin, long nMax, int& nOut) {
   nOut = static_cast<int>(n);
   return true;
 }
+
+const long MAX_MS = 2147483647L;
+
+// One option: its names; a switch sets one field of the command line, an
+// option with a value hands it to pfnSetValue (false: the value is missing or
+// not one it takes, and pcValueError says so). Some work only with --capture:
+// of several given without it, the error names the one of the highest rank,
+// of equal ranks the last.
+struct SOption {
+  const char* pcName;
+  const char* pcShortName;  // or nullptr
+  bool SCommandLine::*pbSwitch;
+  bool bSwitchTo;
+  bool (*pfnSetValue)(const std::string& strValue, SCommandLine& cmd);
+  const char* pcValueError;
+  int iCaptureOnlyRank;  // 0: works without --capture
+};
+
+bool SetCapture(const std::string& strValue, SCommandLine& cmd) {
+  if (strValue.empty()) return false;
+  cmd.bCapture = true;
+  cmd.strCaptureDir = strValue;
+  return true;
+}
+
+bool SetOverview(const std::string& strValue, SCommandLine& cmd) {
+  if (strValue.empty()) return false;
+  cmd.strOverview = strValue;
+  return true;
+}
+
+bool SetStartAt(const std::string& strValue, SCommandLine& cmd) { return ToInt(strValue, 0, MAX_MS, cmd.nStartAtMs); }
+bool SetFps(const std::string& strValue, SCommandLine& cmd) { return ToInt(strValue, 1, 1000, cmd.nFps); }
+bool SetUntil(const std::string& strValue, SCommandLine& cmd) { return ToInt(strValue, 0, MAX_MS, cmd.nUntilMs); }
+
+const SOption OPTIONS[] = {
+    {"--help", "-h", &SCommandLine::bHelp, true, nullptr, nullptr, 0},
+    {"--version", nullptr, &SCommandLine::bVersion, true, nullptr, nullptr, 0},
+    {"--window", nullptr, &SCommandLine::bWindow, true, nullptr, nullptr, 0},
+    {"--fullscreen", nullptr, &SCommandLine::bWindow, false, nullptr, nullptr, 0},
+    {"--capture", nullptr, nullptr, false, SetCapture, "qvdemo: --capture needs an output folder", 0},
+    {"--frames", nullptr, &SCommandLine::bFrames, true, nullptr, nullptr, 1},
+    {"--wav", nullptr, &SCommandLine::bWav, true, nullptr, nullptr, 1},
+    {"--no-video", nullptr, &SCommandLine::bVideo, false, nullptr, nullptr, 1},
+    {"--overview", nullptr, nullptr, false, SetOverview, "qvdemo: --overview needs a file name", 1},
+    {"--no-watch", nullptr, &SCommandLine::bWatch, false, nullptr, nullptr, 0},
+    {"--start-at", nullptr, nullptr, false, SetStartAt, "qvdemo: --start-at needs a time in milliseconds", 0},
+    {"--fps", nullptr, nullptr, false, SetFps, "qvdemo: --fps needs a number from 1 to 1000", 3},
+    {"--until", nullptr, nullptr, false, SetUntil, "qvdemo: --until needs a time in milliseconds", 2},
+    {"--keep-going", nullptr, &SCommandLine::bKeepGoing, true, nullptr, nullptr, 1},
+};
+
+const SOption* FindOption(const std::string& strName) {
+  for (const SOption& option : OPTIONS)
+    if (strName == option.pcName || (option.pcShortName && strName == option.pcShortName)) return &option;
+  return nullptr;
+}
+
+// The parse in progress: the arguments, where it stands, and what the checks
+// after the last argument need.
+class CParse {
+ public:
+  CParse(const std::vector<std::string>& vArgs, SCommandLine& cmd, std::string& strError)
+      : m_vArgs(vArgs), m_Cmd(cmd), m_strError(strError) {}
+
+  int Run() {
+    m_Cmd = SCommandLine();
+    for (m_nAt = 0; m_nAt < m_vArgs.size(); ++m_nAt)
+      if (!Argument(m_vArgs[m_nAt])) return 1;
+    return Check() ? 0 : 1;
+  }
+
+ private:
+  bool Argument(const std::string& strArg) {
+    if (m_bOptionsEnd || strArg.size() < 2 || strArg[0] != '-') {
+      m_vPositional.push_back(strArg);
+      return true;
+    }
+    if (strArg == "--") {
+      m_bOptionsEnd = true;
+      return true;
+    }
+    // "--name=value" gives the value in the same argument.
+    std::string strName = strArg;
+    std::string strValue;
+    bool bHasValue = false;
+    const size_t nEq = strArg.find('=');
+    if (strArg.rfind("--", 0) == 0 && nEq != std::string::npos) {
+      strName = strArg.substr(0, nEq);
+      strValue = strArg.substr(nEq + 1);
+      bHasValue = true;
+    }
+    const SOption* pOption = FindOption(strName);
+    if (!pOption) return Fail("qvdemo: unrecognized option '" + strArg + "'");
+    if (!pOption->pfnSetValue) {
+      if (bHasValue) return Fail("qvdemo: option '" + strName + "' doesn't allow an argument");
+      m_Cmd.*pOption->pbSwitch = pOption->bSwitchTo;
+    } else {
+      if (!bHasValue && m_nAt + 1 < m_vArgs.size()) {
+        strValue = m_vArgs[++m_nAt];
+        bHasValue = true;
+      }
+      if (!bHasValue || !pOption->pfnSetValue(strValue, m_Cmd)) return Fail(pOption->pcValueError);
+    }
+    if (pOption->iCaptureOnlyRank > 0 && pOption->iCaptureOnlyRank >= m_iCaptureOnlyRank) {
+      m_pcCaptureOnly = pOption->pcName;
+      m_iCaptureOnlyRank = pOption->iCaptureOnlyRank;
+    }
+    return true;
+  }
+
+  // What no single option can see: --help and --version stop here.
+  bool Check() {
+    if (m_Cmd.bHelp || m_Cmd.bVersion) return true;
+    if (m_pcCaptureOnly && !m_Cmd.bCapture)
+      return Fail(std::string("qvdemo: ") + m_pcCaptureOnly + " works only with --capture");
+    if (!m_Cmd.bVideo && !m_Cmd.bFrames && !m_Cmd.bWav)
+      return Fail("qvdemo: --no-video needs --frames or --wav, or the capture writes nothing");
+    if (m_vPositional.size() > 1) return Fail("qvdemo: more than one demo folder given ('" + m_vPositional[1] + "')");
+    if (!m_vPositional.empty()) m_Cmd.strDemoDir = m_vPositional[0];
+    return true;
+  }
+
+  bool Fail(const std::string& strError) {
+    m_strError = strError;
+    return false;
+  }
+
+  const std::vector<std::string>& m_vArgs;
+  SCommandLine& m_Cmd;
+  std::string& m_strError;
+  size_t m_nAt = 0;
+  bool m_bOptionsEnd = false;
+  std::vector<std::string> m_vPositional;
+  const char* m_pcCaptureOnly = nullptr;
+  int m_iCaptureOnlyRank = 0;
+};
 }  // namespace
 
 std::string QVUsage() {
@@ -51,117 +188,6 @@ std::string QVUsage() {
 }
 
 int QVParseCommandLine(const std::vector<std::string>& vArgs, SCommandLine& cmd, std::string& strError) {
-  cmd = SCommandLine();
-  bool bFps = false, bUntil = false, bOptionsEnd = false;
-  const char* pcCaptureOnly = nullptr;
-  std::vector<std::string> vPositional;
-  for (size_t i = 0; i < vArgs.size(); ++i) {
-    std::string strArg = vArgs[i];
-    if (bOptionsEnd || strArg.size() < 2 || strArg[0] != '-') {
-      vPositional.push_back(strArg);
-      continue;
-    }
-    if (strArg == "--") {
-      bOptionsEnd = true;
-      continue;
-    }
-    std::string strValue;
-    bool bHasValue = false;
-    size_t nEq = strArg.find('=');
-    if (strArg.rfind("--", 0) == 0 && nEq != std::string::npos) {
-      strValue = strArg.substr(nEq + 1);
-      strArg = strArg.substr(0, nEq);
-      bHasValue = true;
-    }
-    auto TakeValue = [&]() {
-      if (bHasValue) return true;
-      if (i + 1 >= vArgs.size()) return false;
-      strValue = vArgs[++i];
-      return true;
-    };
-    auto NoValue = [&]() {
-      if (bHasValue) strError = "qvdemo: option '" + strArg + "' doesn't allow an argument";
-      return !bHasValue;
-    };
-    if (strArg == "--help" || strArg == "-h") {
-      if (!NoValue()) return 1;
-      cmd.bHelp = true;
-    } else if (strArg == "--version") {
-      if (!NoValue()) return 1;
-      cmd.bVersion = true;
-    } else if (strArg == "--window") {
-      if (!NoValue()) return 1;
-      cmd.bWindow = true;
-    } else if (strArg == "--fullscreen") {
-      if (!NoValue()) return 1;
-      cmd.bWindow = false;
-    } else if (strArg == "--capture") {
-      if (!TakeValue() || strValue.empty()) {
-        strError = "qvdemo: --capture needs an output folder";
-        return 1;
-      }
-      cmd.bCapture = true;
-      cmd.strCaptureDir = strValue;
-    } else if (strArg == "--frames" || strArg == "--wav") {
-      if (!NoValue()) return 1;
-      (strArg == "--frames" ? cmd.bFrames : cmd.bWav) = true;
-      pcCaptureOnly = strArg == "--frames" ? "--frames" : "--wav";
-    } else if (strArg == "--no-video") {
-      if (!NoValue()) return 1;
-      cmd.bVideo = false;
-      pcCaptureOnly = "--no-video";
-    } else if (strArg == "--overview") {
-      if (!TakeValue() || strValue.empty()) {
-        strError = "qvdemo: --overview needs a file name";
-        return 1;
-      }
-      cmd.strOverview = strValue;
-      pcCaptureOnly = "--overview";
-    } else if (strArg == "--no-watch") {
-      if (!NoValue()) return 1;
-      cmd.bWatch = false;
-    } else if (strArg == "--start-at") {
-      if (!TakeValue() || !ToInt(strValue, 0, 2147483647L, cmd.nStartAtMs)) {
-        strError = "qvdemo: --start-at needs a time in milliseconds";
-        return 1;
-      }
-    } else if (strArg == "--fps") {
-      if (!TakeValue() || !ToInt(strValue, 1, 1000, cmd.nFps)) {
-        strError = "qvdemo: --fps needs a number from 1 to 1000";
-        return 1;
-      }
-      bFps = true;
-    } else if (strArg == "--until") {
-      if (!TakeValue() || !ToInt(strValue, 0, 2147483647L, cmd.nUntilMs)) {
-        strError = "qvdemo: --until needs a time in milliseconds";
-        return 1;
-      }
-      bUntil = true;
-    } else if (strArg == "--keep-going") {
-      if (!NoValue()) return 1;
-      cmd.bKeepGoing = true;
-      pcCaptureOnly = "--keep-going";
-    } else {
-      strError = "qvdemo: unrecognized option '" + vArgs[i] + "'";
-      return 1;
-    }
-  }
-  if (cmd.bHelp || cmd.bVersion) return 0;
-  if (bUntil) pcCaptureOnly = "--until";
-  if (bFps) pcCaptureOnly = "--fps";
-  if (pcCaptureOnly && !cmd.bCapture) {
-    strError = std::string("qvdemo: ") + pcCaptureOnly + " works only with --capture";
-    return 1;
-  }
-  if (!cmd.bVideo && !cmd.bFrames && !cmd.bWav) {
-    strError = "qvdemo: --no-video needs --frames or --wav, or the capture writes nothing";
-    return 1;
-  }
-  if (vPositional.size() > 1) {
-    strError = "qvdemo: more than one demo folder given ('" + vPositional[1] + "')";
-    return 1;
-  }
-  if (!vPositional.empty()) cmd.strDemoDir = vPositional[0];
-  return 0;
+  return CParse(vArgs, cmd, strError).Run();
 }
 }  // namespace qvdemo

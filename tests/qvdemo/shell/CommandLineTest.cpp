@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace qvdemo;
 
 namespace {
@@ -73,5 +75,82 @@ TEST(CommandLine, RefusesWhatItCannotMeanWithAMessage) {
     std::string strError;
     EXPECT_EQ(QVParseCommandLine(v, cmd, strError), 1) << v[0];
     EXPECT_EQ(strError.rfind("qvdemo: ", 0), 0u) << strError;
+  }
+}
+
+namespace {
+auto Fields(const SCommandLine& c) {
+  return std::tie(c.strDemoDir, c.bWindow, c.bCapture, c.strCaptureDir, c.nFps, c.nUntilMs, c.bKeepGoing, c.bFrames,
+                  c.bWav, c.bVideo, c.strOverview, c.nStartAtMs, c.bWatch, c.bHelp, c.bVersion);
+}
+SCommandLine With(void (*fnSet)(SCommandLine&)) {
+  SCommandLine c;
+  fnSet(c);
+  return c;
+}
+}  // namespace
+
+// Every option in each of its spellings, what it sets (every field compared),
+// and the exact message of each refusal.
+TEST(CommandLine, EveryOptionSetsItsFieldOrSaysWhyNot) {
+  const struct {
+    std::vector<std::string> vArgs;
+    SCommandLine expected;
+  } aGood[] = {
+      {{"--help"}, With([](SCommandLine& c) { c.bHelp = true; })},
+      {{"-h"}, With([](SCommandLine& c) { c.bHelp = true; })},
+      {{"--help", "--frames"}, With([](SCommandLine& c) { c.bHelp = c.bFrames = true; })},
+      {{"--version"}, With([](SCommandLine& c) { c.bVersion = true; })},
+      {{"--window"}, With([](SCommandLine& c) { c.bWindow = true; })},
+      {{"--window", "--fullscreen"}, With([](SCommandLine&) {})},
+      {{"--capture", "out"}, With([](SCommandLine& c) { c.bCapture = true, c.strCaptureDir = "out"; })},
+      {{"--capture=out", "--frames", "--wav", "--no-video"}, With([](SCommandLine& c) {
+         c.bCapture = c.bFrames = c.bWav = true, c.strCaptureDir = "out", c.bVideo = false;
+       })},
+      {{"--capture", "o", "--overview", "s.png", "--keep-going"},
+       With([](SCommandLine& c) { c.bCapture = c.bKeepGoing = true, c.strCaptureDir = "o", c.strOverview = "s.png"; })},
+      {{"--capture", "o", "--fps", "1000", "--until=0"},
+       With([](SCommandLine& c) { c.bCapture = true, c.strCaptureDir = "o", c.nFps = 1000, c.nUntilMs = 0; })},
+      {{"--start-at", "2147483647", "--no-watch", "d"},
+       With([](SCommandLine& c) { c.nStartAtMs = 2147483647, c.bWatch = false, c.strDemoDir = "d"; })},
+      {{"--", "-x"}, With([](SCommandLine& c) { c.strDemoDir = "-x"; })},
+      {{"-"}, With([](SCommandLine& c) { c.strDemoDir = "-"; })},
+  };
+  for (const auto& g : aGood) {
+    SCommandLine cmd;
+    std::string strError;
+    EXPECT_EQ(QVParseCommandLine(g.vArgs, cmd, strError), 0) << g.vArgs[0] << ": " << strError;
+    EXPECT_TRUE(Fields(cmd) == Fields(g.expected)) << g.vArgs[0];
+  }
+
+  const struct {
+    std::vector<std::string> vArgs;
+    const char* pcError;
+  } aBad[] = {
+      {{"--capture"}, "qvdemo: --capture needs an output folder"},
+      {{"--capture="}, "qvdemo: --capture needs an output folder"},
+      {{"--capture", "o", "--overview"}, "qvdemo: --overview needs a file name"},
+      {{"--start-at", "x"}, "qvdemo: --start-at needs a time in milliseconds"},
+      {{"--start-at", "2147483648"}, "qvdemo: --start-at needs a time in milliseconds"},
+      {{"--capture", "o", "--fps", "1001"}, "qvdemo: --fps needs a number from 1 to 1000"},
+      {{"--capture", "o", "--fps="}, "qvdemo: --fps needs a number from 1 to 1000"},
+      {{"--capture", "o", "--until", "-5"}, "qvdemo: --until needs a time in milliseconds"},
+      {{"--window=yes"}, "qvdemo: option '--window' doesn't allow an argument"},
+      {{"--help=1"}, "qvdemo: option '--help' doesn't allow an argument"},
+      {{"--frobnicate=1"}, "qvdemo: unrecognized option '--frobnicate=1'"},
+      {{"-x"}, "qvdemo: unrecognized option '-x'"},
+      {{"-h=1"}, "qvdemo: unrecognized option '-h=1'"},
+      {{"--frames", "--keep-going"}, "qvdemo: --keep-going works only with --capture"},
+      {{"--no-video", "--overview", "s.png"}, "qvdemo: --overview works only with --capture"},
+      {{"--frames", "--until", "5", "--wav"}, "qvdemo: --until works only with --capture"},
+      {{"--fps", "5", "--until", "5", "--wav"}, "qvdemo: --fps works only with --capture"},
+      {{"--capture", "o", "--no-video"}, "qvdemo: --no-video needs --frames or --wav, or the capture writes nothing"},
+      {{"a", "b"}, "qvdemo: more than one demo folder given ('b')"},
+  };
+  for (const auto& b : aBad) {
+    SCommandLine cmd;
+    std::string strError;
+    EXPECT_EQ(QVParseCommandLine(b.vArgs, cmd, strError), 1) << b.vArgs[0];
+    EXPECT_EQ(strError, b.pcError) << b.vArgs[0];
   }
 }
