@@ -28,16 +28,15 @@ const char kErrorDialogCaption[] = "Fett sein alleine reicht nicht";
 // picture and the heading of the box the message stands in.
 const char kErrorDialogIntro[] =
     "Errors are like relatives - they always ocurr when you at least expect them.\n\nDemo sayz:";
-// The fixed error position of a failed copy to the clipboard: a number the
-// logs have always shown, not a line of this file; keep it.
-const int kClipboardCopyErrorLine = 227;
+// Fixed error position (see _QVSetErrorPos).
+constexpr int kPosClipboardCopy = 227;  // no memory for the text copied to the clipboard
 
 // "Copy To ClipBoard": the message goes to the clipboard; when it cannot, the
 // last error says so (and nothing is copied).
 void CopyErrorMessage(const char* text) {
   if (QVSetClipboardText(text)) return;
   QVSetLastError(QV_ERR_NULL_POINTER);
-  _QVSetErrorPos("QVCommon", kClipboardCopyErrorLine);
+  _QVSetErrorPos("QVCommon", kPosClipboardCopy);
 }
 
 scoped_ptr<CFile> s_pErrorLog;

@@ -12,7 +12,9 @@ bool CWindow::m_ClassRegistered = false;
 
 namespace {
 const int kMaxMessagesPerDispatch = 1000;
-}
+// Fixed error position (see _QVSetErrorPos).
+constexpr int kPosShowWithoutWindow = 177;  // ShowWindow before the window exists
+}  // namespace
 
 CWindow::CWindow(HINSTANCE hInstance) : m_hInstance(hInstance) {
   if (!m_ClassRegistered) ClassInit(hInstance);
@@ -93,7 +95,7 @@ int CWindow::Dispatch() {
 void CWindow::ShowWindow(int showCommand) {
   if (!m_hWnd) {
     QVSetLastError(QV_ERR_NULL_POINTER);
-    _QVSetErrorPos("Window", 177);
+    _QVSetErrorPos("Window", kPosShowWithoutWindow);
     return;
   }
   ::ShowWindow(m_hWnd, showCommand);

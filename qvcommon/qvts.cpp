@@ -12,6 +12,11 @@ namespace qvcommon {
 
 namespace {
 
+// Fixed error positions (see _QVSetErrorPos): no memory for a record.
+constexpr int kPosNoStartRecord = 103;
+constexpr int kPosNoStopRecord = 122;
+constexpr int kPosNoOnceRecord = 146;
+
 // Shared by every event manager of the process; never reset.
 uint32_t g_uEventCounter = 0;
 
@@ -124,16 +129,16 @@ int CEventManager::Record(uint8_t type, unsigned char layer, void* object, QVEve
 
 int CEventManager::EventStart(unsigned char layer, void* object, QVEventFunction function, unsigned long time,
                               void* param) {
-  return Record(QV_EVENT_START, layer, object, function, time, param, 103);
+  return Record(QV_EVENT_START, layer, object, function, time, param, kPosNoStartRecord);
 }
 
 int CEventManager::EventOnce(unsigned char layer, void* object, QVEventFunction function, unsigned long time,
                              void* param) {
-  return Record(QV_EVENT_ONCE, layer, object, function, time, param, 146);
+  return Record(QV_EVENT_ONCE, layer, object, function, time, param, kPosNoOnceRecord);
 }
 
 int CEventManager::EventStop(unsigned short id, unsigned long time) {
-  int fresh = Record(QV_EVENT_STOP, 0, nullptr, nullptr, time, nullptr, 122);
+  int fresh = Record(QV_EVENT_STOP, 0, nullptr, nullptr, time, nullptr, kPosNoStopRecord);
   if (fresh != -1) {
     _sEvent* stop = m_vPending.back();
     stop->id = id;

@@ -22,6 +22,9 @@ using namespace qvcore;
 
 namespace {
 
+// Fixed error position (see _QVSetErrorPos).
+constexpr int kPosNoEffectRecord = 1501;  // no memory for a loaded font effect
+
 const DWORD kScreenFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 const DWORD kSpaceFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
@@ -395,7 +398,7 @@ int CFontRenderer::LoadEffect(const char* fileName) {
   SFontEffect* pEffect = SFontEffect::FromFile(file);
   if (!pEffect) {
     QVSetLastError(QV_ERR_OUT_OF_MEMORY);
-    _QVSetErrorPos("d3dfont", 1501);
+    _QVSetErrorPos("d3dfont", kPosNoEffectRecord);
     return 1;
   }
   m_vEffects.push_back(pEffect);
