@@ -51,8 +51,8 @@ std::unique_ptr<CMesh> Torus() {
   return mesh;
 }
 
-void BM_ShadowVolumeOf10000Triangles(benchmark::State& state) {
-  std::unique_ptr<CMesh> mesh = Torus();
+// Builds the mesh's volume for one light, as the shadow manager does per frame.
+void MeasureShadowVolume(benchmark::State& state, const std::unique_ptr<CMesh>& mesh) {
   auto volume = std::make_unique<CShadowVolume>();
   D3DXVECTOR3 light(0.3f, -1.0f, 0.4f);
   D3DXVec3Normalize(&light, &light);
@@ -63,6 +63,8 @@ void BM_ShadowVolumeOf10000Triangles(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(mesh->Faces().size());
   state.counters["positions"] = volume->VertexCount();
 }
+
+void BM_ShadowVolumeOf10000Triangles(benchmark::State& state) { MeasureShadowVolume(state, Torus()); }
 BENCHMARK(BM_ShadowVolumeOf10000Triangles)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // As a scene file gives meshes: no neighbours, so every edge of every face
@@ -84,18 +86,7 @@ std::unique_ptr<CMesh> Scattered() {
   return mesh;
 }
 
-void BM_ShadowVolumeWithoutNeighbours(benchmark::State& state) {
-  std::unique_ptr<CMesh> mesh = Scattered();
-  auto volume = std::make_unique<CShadowVolume>();
-  D3DXVECTOR3 light(0.3f, -1.0f, 0.4f);
-  D3DXVec3Normalize(&light, &light);
-  for (auto _ : state) {
-    volume->BuildFromMesh(mesh.get(), light);
-    benchmark::DoNotOptimize(volume->Vertices()[0]);
-  }
-  state.counters["triangles"] = static_cast<double>(mesh->Faces().size());
-  state.counters["positions"] = volume->VertexCount();
-}
+void BM_ShadowVolumeWithoutNeighbours(benchmark::State& state) { MeasureShadowVolume(state, Scattered()); }
 BENCHMARK(BM_ShadowVolumeWithoutNeighbours)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // ---- Skinning ----
