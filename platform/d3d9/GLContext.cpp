@@ -75,6 +75,7 @@ CGLContext::~CGLContext() {
 }
 
 bool CGLContext::Create(HWND hWindow) {
+  if (!LoadGLFunctions()) return false;
   if (hWindow && QVWindowGLContext(hWindow)) {
     m_hWindow = hWindow;
     m_bWindow = true;

@@ -1,12 +1,12 @@
 // Image decoding through stb_image, and D3DX's filters and texel formats.
 #include "platform/d3dx9tex/Image.h"
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+
+#include "platform/stb/StbLibrary.h"
 
 namespace qvd3dx {
 
@@ -48,8 +48,10 @@ HRESULT ProbeImage(LPCVOID pData, UINT uSize, D3DXIMAGE_INFO* pInfo) {
   const auto* p = static_cast<const BYTE*>(pData);
   D3DXIMAGE_FILEFORMAT fileFormat;
   if (!DetectFormat(p, uSize, &fileFormat)) return D3DXERR_INVALIDDATA;
+  const qvstb::SStb* pStb = qvstb::Stb();
+  if (!pStb) return D3DXERR_INVALIDDATA;
   int w = 0, h = 0, comp = 0;
-  if (uSize > 0x7FFFFFFF || !stbi_info_from_memory(p, (int)uSize, &w, &h, &comp)) return D3DXERR_INVALIDDATA;
+  if (uSize > 0x7FFFFFFF || !pStb->stbi_info_from_memory(p, (int)uSize, &w, &h, &comp)) return D3DXERR_INVALIDDATA;
   if (w <= 0 || h <= 0) return D3DXERR_INVALIDDATA;
   if (pInfo) {
     pInfo->Width = (UINT)w;
@@ -68,8 +70,10 @@ HRESULT DecodeImage(LPCVOID pData, UINT uSize, CImage* pImage, D3DXIMAGE_INFO* p
   HRESULT hr = ProbeImage(pData, uSize, &info);
   if (FAILED(hr)) return hr;
   if ((UINT64)info.Width * info.Height > kMaxPixels) return E_OUTOFMEMORY;
+  // ProbeImage succeeded, so the library is there.
+  const qvstb::SStb* pStb = qvstb::Stb();
   int w = 0, h = 0, comp = 0;
-  stbi_uc* pRGBA = stbi_load_from_memory(static_cast<const stbi_uc*>(pData), (int)uSize, &w, &h, &comp, 4);
+  stbi_uc* pRGBA = pStb->stbi_load_from_memory(static_cast<const stbi_uc*>(pData), (int)uSize, &w, &h, &comp, 4);
   if (!pRGBA) return D3DXERR_INVALIDDATA;
   pImage->uWidth = (UINT)w;
   pImage->uHeight = (UINT)h;
@@ -78,7 +82,7 @@ HRESULT DecodeImage(LPCVOID pData, UINT uSize, CImage* pImage, D3DXIMAGE_INFO* p
     const stbi_uc* s = pRGBA + i * 4;
     pImage->pixels[i] = ((DWORD)s[3] << 24) | ((DWORD)s[0] << 16) | ((DWORD)s[1] << 8) | s[2];
   }
-  stbi_image_free(pRGBA);
+  pStb->stbi_image_free(pRGBA);
   if (pInfo) *pInfo = info;
   return D3D_OK;
 }
