@@ -7,7 +7,9 @@ namespace qvcommon {
 template <class T>
 class scoped_ptr {
  public:
-  explicit scoped_ptr(T* p = nullptr) : m_pObject(p) {}
+  // constexpr, so that a static one is set before any constructor runs and
+  // may be used by other static objects' constructors in any order.
+  constexpr explicit scoped_ptr(T* p = nullptr) : m_pObject(p) {}
   ~scoped_ptr() { reset(); }
   scoped_ptr(const scoped_ptr&) = delete;
   scoped_ptr& operator=(const scoped_ptr&) = delete;
