@@ -52,6 +52,7 @@ SLogState s_errorLog;
 bool s_bDemoLogFailureShown = false;
 // Set once the library's own logs are gone; later lines append to the files.
 bool s_bUnloaded = false;
+constinit bool s_bDemoLogSilent = false;
 
 // Opens log into holder. Logging leaves the caller's last error as it was.
 bool OpenLog(scoped_ptr<CFile>& holder, SLogState& state, const char* name, const char* mode) {
@@ -95,6 +96,7 @@ int AppendLine(const char* name, const char* format, va_list args) {
 }
 
 int DemoLogV(const char* format, va_list args) {
+  if (s_bDemoLogSilent) return 0;
   if (s_bUnloaded) return AppendLine(kDemoLogName, format, args);
   if (!OpenLog(g_pCLog, s_demoLog, kDemoLogName, "wt+")) {
     if (!s_bDemoLogFailureShown && !s_demoLog.bOpening) {
@@ -226,6 +228,8 @@ int QVDemoLogNoTruncate(const char* format, ...) {
   va_end(args);
   return result;
 }
+
+void QVSilenceDemoLog(bool bSilent) { s_bDemoLogSilent = bSilent; }
 
 void QVEchoErrorLog(FILE* pStream) { s_pErrorEcho = pStream; }
 

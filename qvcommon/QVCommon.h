@@ -77,6 +77,10 @@ const int QV_LOG_BUFFER_SIZE = 1024;
 int QVWriteToLog(CFile* file, const char* format, va_list args);
 // One line to "Demo.log", which the first line of each run truncates.
 int QVDemoLog(const char* format, ...) QV_PRINTF(1, 2);
+// While silenced (a tool that is not the player: q3c), demo-log lines are
+// dropped and the log is neither created nor truncated. Safe to call from a
+// constructor that runs before every other static object's.
+void QVSilenceDemoLog(bool bSilent);
 // One line to "DizizeDa.log", created (and emptied) by the first error of a run.
 int QVErrorLog(const char* format, ...) QV_PRINTF(1, 2);
 // Every later error-log line is also written to this stream (null: to none),

@@ -62,6 +62,7 @@ class CRunner {
 
   // Marks the logs so that only lines of this run are shown.
   void Start(const char* szName) {
+    QVSilenceDemoLog(false);
     QVDemoLog("q3c: timeline of '%s'", szName);
     QVErrorLog("q3c: timeline of '%s'", szName);
     m_DemoLog.SkipToEnd();

@@ -16,6 +16,12 @@ using namespace qvcommon;
 
 namespace {
 
+// q3c keeps the demo log closed, except while it replays a timeline (whose
+// log lines it shows): compiling in a demo's folder leaves the player's last
+// Demo.log as it was, and costs no log file. This runs before the
+// constructors of the script object types, which log their registration.
+__attribute__((constructor(101))) void SilenceDemoLog() { QVSilenceDemoLog(true); }
+
 const char* const kUsage =
     "usage: q3c SCRIPT.q3 [-o PROGRAM.cq3]      compile a script\n"
     "       q3c --list PROGRAM.cq3             list a compiled program\n"

@@ -1,0 +1,81 @@
+// The q3c command as an author runs it in a demo's folder: compiling leaves
+// the player's Demo.log alone, a timeline replay shows the run's log lines,
+// and the program starts without loading any library of ours.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/common/FileContents.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The command's standard output, and its exit status through *piStatus.
+std::string RunCommand(const std::string& sCommand, int* piStatus = nullptr) {
+  std::string sOutput;
+  FILE* pPipe = ::popen(sCommand.c_str(), "r");
+  if (!pPipe) return sOutput;
+  char acChunk[4096];
+  for (size_t n; (n = std::fread(acChunk, 1, sizeof acChunk, pPipe)) > 0;) sOutput.append(acChunk, n);
+  const int iStatus = ::pclose(pPipe);
+  if (piStatus) *piStatus = iStatus;
+  return sOutput;
+}
+
+class Q3cCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() / ("q3c-command-" + std::to_string(::getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    qvtest::WriteFile(m_dir / "script.q3", "demo d\nprint \"hello from the script\"\n");
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  std::string Q3c(const std::string& sArguments, int* piStatus = nullptr) {
+    return RunCommand("cd '" + m_dir.string() + "' && '" + std::string(QV_BIN_DIR) + "/q3c' " + sArguments + " 2>&1",
+                      piStatus);
+  }
+
+  fs::path m_dir;
+};
+
+}  // namespace
+
+TEST_F(Q3cCommand, CompilingLeavesThePlayersDemoLogAsItWas) {
+  int iStatus = -1;
+  Q3c("script.q3 -o script.cq3", &iStatus);
+  EXPECT_EQ(iStatus, 0);
+  EXPECT_TRUE(fs::exists(m_dir / "script.cq3"));
+  EXPECT_FALSE(fs::exists(m_dir / "Demo.log")) << "compiling created a demo log";
+
+  const std::string sPlayersLog = "the player's last run\n";
+  qvtest::WriteFile(m_dir / "Demo.log", sPlayersLog);
+  Q3c("script.q3 -o script.cq3", &iStatus);
+  EXPECT_EQ(iStatus, 0);
+  Q3c("--list script.cq3", &iStatus);
+  EXPECT_EQ(iStatus, 0);
+  EXPECT_EQ(qvtest::ReadFile(m_dir / "Demo.log"), sPlayersLog);
+}
+
+TEST_F(Q3cCommand, ATimelineReplayShowsTheRunsLogLines) {
+  int iStatus = -1;
+  const std::string sOutput = Q3c("--timeline script.q3", &iStatus);
+  EXPECT_EQ(iStatus, 0) << sOutput;
+  EXPECT_NE(sOutput.find("VM: hello from the script"), std::string::npos) << sOutput;
+  // The replay writes the demo log as the player would, from its own start.
+  EXPECT_EQ(qvtest::ReadFile(m_dir / "Demo.log").rfind("q3c: timeline of 'script.q3'", 0), 0u);
+}
+
+TEST_F(Q3cCommand, StartingLoadsNoLibraryOfOurs) {
+  // What the dynamic loader would load (the mechanism behind ldd); q3c
+  // carries the project's code in itself.
+  const std::string sLoaded = RunCommand("LD_TRACE_LOADED_OBJECTS=1 '" + std::string(QV_BIN_DIR) + "/q3c'");
+  ASSERT_NE(sLoaded.find("libc.so"), std::string::npos) << sLoaded;
+  for (const char* szOurs : {"libQVCommon", "libqvengine2", "libqvplat_d3d9", "libqvplat_window"})
+    EXPECT_EQ(sLoaded.find(szOurs), std::string::npos) << szOurs << "\n" << sLoaded;
+}
