@@ -40,10 +40,10 @@ bool SplitAtLastDot(const char* szToken, std::string_view* psObject, std::string
 
 enum : int { kKeywordDemo, kKeywordMacro, kKeywordLine, kKeywordObject, kNoKeyword };
 
-int FindKeyword(const char* szToken) {
-  static const char* const aszKeywords[] = {"demo", "macro", "__LINE__", "object"};
+int FindKeyword(std::string_view sToken) {
+  static constexpr std::string_view asKeywords[] = {"demo", "macro", "__LINE__", "object"};
   for (int i = 0; i < kNoKeyword; ++i)
-    if (Q3Equal(szToken, aszKeywords[i])) return i;
+    if (Q3Equal(sToken, asKeywords[i])) return i;
   return kNoKeyword;
 }
 
@@ -532,7 +532,11 @@ int CCompiler::EncodeConstant(const char* szToken, int iType, bool bObjectName) 
 
 int CCompiler::WriteScriptToDisc(const char* szFileName) {
   if (!szFileName || m_vProgram.empty()) return 1;
-  const int fd = ::open(szFileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // Written over the old program and then cut to length, rather than
+  // truncated first: recompiling a script whose program keeps its size (the
+  // usual case while editing) frees and allocates no blocks. What the file
+  // holds afterwards is what O_TRUNC would have left: the bytes written.
+  const int fd = ::open(szFileName, O_WRONLY | O_CREAT, 0644);
   if (fd < 0) return 1;
   size_t nWritten = 0;
   while (nWritten < m_vProgram.size()) {
@@ -540,8 +544,9 @@ int CCompiler::WriteScriptToDisc(const char* szFileName) {
     if (n <= 0) break;
     nWritten += static_cast<size_t>(n);
   }
+  const bool bCut = ::ftruncate(fd, static_cast<off_t>(nWritten)) == 0;
   ::close(fd);
-  if (nWritten < m_vProgram.size()) {
+  if (nWritten < m_vProgram.size() || !bCut) {
     QVSetLastError(QV_ERR_WRITE_FAULT);
     _QVSetErrorPos("Compiler", kPosWriteFailed);
     return 1;

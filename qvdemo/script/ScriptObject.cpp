@@ -6,7 +6,6 @@
 #include "qvdemo/script/Q3Type.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -44,16 +43,25 @@ const char* Q3TypeToken(int iType) {
   return pInfo ? pInfo->szToken : nullptr;
 }
 
+namespace {
+
+// Names are matched without regard to ASCII case (what tolower does in the C
+// locale, which the player never leaves), without a library call per letter:
+// the compiler compares every token this way.
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 std::string Q3Lower(std::string_view s) {
   std::string sLower(s);
-  for (char& c : sLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : sLower) c = AsciiLower(c);
   return sLower;
 }
 
 bool Q3Equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
 }
 

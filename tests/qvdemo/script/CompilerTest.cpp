@@ -4,6 +4,7 @@
 
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/script/ScriptRegistry.h"
+#include "tests/common/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,11 @@ TEST(Compiler, WritingIntoAMissingDirectoryFailsWithoutAnError) {
   const std::string sFile = (dir / "d.cq3").string();
   ASSERT_EQ(compiler.WriteScriptToDisc(sFile.c_str()), 0);
   EXPECT_EQ(std::filesystem::file_size(sFile), 16u);
+  // Over a longer older program, nothing of the old one stays behind.
+  qvtest::WriteFile(sFile, std::string(100, 'x'));
+  ASSERT_EQ(compiler.WriteScriptToDisc(sFile.c_str()), 0);
+  EXPECT_EQ(qvtest::ReadFile(sFile),
+            std::string(reinterpret_cast<const char*>(compiler.GetProgram()), compiler.GetProgramSize()));
   std::filesystem::remove_all(dir);
 }
 
