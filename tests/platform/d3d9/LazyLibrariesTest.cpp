@@ -1,21 +1,16 @@
 // The device opens EGL and OpenGL when it makes its first context, and the
 // image helpers open stb at the first image: a process that only links them
 // (q3c, the tools) never loads them. This binary does not link them itself.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "platform/d3dx9tex/Image.h"
+#include "tests/common/LoadedLibrary.h"
 #include "tests/platform/d3d9/DeviceFixture.h"
 
 namespace {
 
-bool Loaded(const char* pcLibrary) {
-  void* pLibrary = dlopen(pcLibrary, RTLD_NOW | RTLD_NOLOAD);
-  if (pLibrary) dlclose(pLibrary);
-  return pLibrary != nullptr;
-}
+using qvtest::IsLoaded;
 
 const char* const kEgl = "libEGL.so.1";
 const char* const kOpenGl = "libOpenGL.so.0";
@@ -56,20 +51,20 @@ class LazyLibrariesTest : public DeviceTest {
 }  // namespace
 
 TEST_F(LazyLibrariesTest, OpenGlAndStbLoadAtTheirFirstUse) {
-  ASSERT_FALSE(Loaded(kEgl) || Loaded(kOpenGl) || Loaded(kStb)) << "loaded at start-up";
+  ASSERT_FALSE(IsLoaded(kEgl) || IsLoaded(kOpenGl) || IsLoaded(kStb)) << "loaded at start-up";
 
   const std::vector<uint8_t> bmp = RedGreenBmp();
   qvd3dx::CImage image;
   ASSERT_EQ(qvd3dx::DecodeImage(bmp.data(), static_cast<UINT>(bmp.size()), &image, nullptr), D3D_OK);
-  EXPECT_TRUE(Loaded(kStb));
-  EXPECT_FALSE(Loaded(kEgl) || Loaded(kOpenGl)) << "an image needs no device";
+  EXPECT_TRUE(IsLoaded(kStb));
+  EXPECT_FALSE(IsLoaded(kEgl) || IsLoaded(kOpenGl)) << "an image needs no device";
   ASSERT_EQ(image.pixels.size(), 2u);
   EXPECT_EQ(image.pixels[0], 0xFFFF0000u);
   EXPECT_EQ(image.pixels[1], 0xFF00FF00u);
 
   DeviceTest::SetUp();
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(Loaded(kEgl) && Loaded(kOpenGl));
+  EXPECT_TRUE(IsLoaded(kEgl) && IsLoaded(kOpenGl));
   // The calls through the loaded table draw.
   ASSERT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
   EXPECT_TRUE(ColorNear(Pixel(3, 4), 0xFF336699));

@@ -2,8 +2,8 @@
 // white-on-black rasterising into DIB sections.
 #include "platform/gdi/GdiFace.h"
 #include "platform/gdi/wingdi.h"
+#include "tests/common/LoadedLibrary.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -138,20 +138,16 @@ TEST(Gdi, EmHeightFollowsPointsAt96Dpi) {
 // FreeType and fontconfig are opened by the first face looked for, not by
 // loading the stand-in (this binary does not link them itself).
 TEST(Gdi, TheFontLibrariesLoadAtTheFirstFaceLookedFor) {
-  auto loaded = [](const char* pcLibrary) {
-    void* pLibrary = dlopen(pcLibrary, RTLD_NOW | RTLD_NOLOAD);
-    if (pLibrary) dlclose(pLibrary);
-    return pLibrary != nullptr;
-  };
-  ASSERT_FALSE(loaded("libfontconfig.so.1") || loaded("libfreetype.so.6")) << "loaded at start-up";
+  using qvtest::IsLoaded;
+  ASSERT_FALSE(IsLoaded("libfontconfig.so.1") || IsLoaded("libfreetype.so.6")) << "loaded at start-up";
   qvgdi::SFaceMatch match;
   ASSERT_TRUE(qvgdi::MatchFace("Arial", 400, false, match));
-  EXPECT_TRUE(loaded("libfontconfig.so.1"));
+  EXPECT_TRUE(IsLoaded("libfontconfig.so.1"));
   SCanvas canvas(8, 8, MakeFont("Arial", 40));
   SIZE size;
   ASSERT_TRUE(GetTextExtentPoint32A(canvas.m_hDC, "W", 1, &size));
   EXPECT_GT(size.cx, 0);
-  EXPECT_TRUE(loaded("libfreetype.so.6"));
+  EXPECT_TRUE(IsLoaded("libfreetype.so.6"));
 }
 
 TEST(Gdi, ExtentOfAStringIsTheSumOfItsCharacters) {

@@ -2,21 +2,17 @@
 // make one: a process that only posts messages or is told to keep dialogs
 // quiet never loads it, and a headless one opens it without a word on standard
 // error. This binary does not link SDL2 itself.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/dialog/dialog.h"
 #include "platform/window/winuser.h"
+#include "tests/common/LoadedLibrary.h"
 
 namespace {
 
-bool SdlLoaded() {
-  void* pLibrary = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-  if (pLibrary) dlclose(pLibrary);
-  return pLibrary != nullptr;
-}
+bool SdlLoaded() { return qvtest::IsLoaded("libSDL2-2.0.so.0"); }
 
 LRESULT Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hWnd, message, wParam, lParam);
