@@ -51,7 +51,20 @@ void BM_Luac54Parse(benchmark::State& state) {
   qvbench::RunChildProcess(state, {kLuac, "-p", (Folder() / "script.lua").string()});
 }
 
+// The two in turn: ratio is q3c's whole run over luac's.
+void BM_Luac54ThenQ3c(benchmark::State& state) {
+  if (!fs::exists(kLuac)) {
+    state.SkipWithError("luac5.4 is not installed (Debian package lua5.4)");
+    return;
+  }
+  WriteScripts();
+  qvbench::RunChildProcessesInTurn(
+      state, {kLuac, "-p", (Folder() / "script.lua").string()},
+      {std::string(QV_BIN_DIR) + "/q3c", (Folder() / "script.q3").string(), "-o", (Folder() / "script.cq3").string()});
+}
+
 }  // namespace
 
 BENCHMARK(BM_Q3cCompile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Luac54Parse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Luac54ThenQ3c)->Unit(benchmark::kMillisecond)->MinTime(4.0);
