@@ -5,52 +5,24 @@
 
 namespace qvbass {
 
-namespace {
-
-const SOpenmpt* LoadOpenmpt() {
-  static SOpenmpt functions;
-  const char* pcLibrary = "libopenmpt.so.0";
-  void* pLibrary = qvdynlib::Open(pcLibrary);
-  if (!pLibrary) return nullptr;
-  bool complete = true;
-  QV_OPENMPT_FUNCTIONS(QV_RESOLVE_INTO_TABLE)
-  return complete ? &functions : nullptr;
-}
-
-const SSndfile* LoadSndfile() {
-  static SSndfile functions;
-  const char* pcLibrary = "libsndfile.so.1";
-  void* pLibrary = qvdynlib::Open(pcLibrary);
-  if (!pLibrary) return nullptr;
-  bool complete = true;
-  QV_SNDFILE_FUNCTIONS(QV_RESOLVE_INTO_TABLE)
-  return complete ? &functions : nullptr;
-}
-
-const SKissFft* LoadKissFft() {
-  static SKissFft functions;
-  const char* pcLibrary = "libkissfft-float.so.131";
-  void* pLibrary = qvdynlib::Open(pcLibrary);
-  if (!pLibrary) return nullptr;
-  bool complete = true;
-  QV_KISSFFT_FUNCTIONS(QV_RESOLVE_INTO_TABLE)
-  return complete ? &functions : nullptr;
-}
-
-}  // namespace
-
 const SOpenmpt* Openmpt() {
-  static const SOpenmpt* s_p = LoadOpenmpt();
+  static const SOpenmpt* s_p = qvdynlib::LoadTable<SOpenmpt>(
+      "libopenmpt.so.0",
+      [](qvdynlib::CResolver& resolve, SOpenmpt& functions) { QV_OPENMPT_FUNCTIONS(QV_RESOLVE_INTO_TABLE) });
   return s_p;
 }
 
 const SSndfile* Sndfile() {
-  static const SSndfile* s_p = LoadSndfile();
+  static const SSndfile* s_p = qvdynlib::LoadTable<SSndfile>(
+      "libsndfile.so.1",
+      [](qvdynlib::CResolver& resolve, SSndfile& functions) { QV_SNDFILE_FUNCTIONS(QV_RESOLVE_INTO_TABLE) });
   return s_p;
 }
 
 const SKissFft* KissFft() {
-  static const SKissFft* s_p = LoadKissFft();
+  static const SKissFft* s_p = qvdynlib::LoadTable<SKissFft>(
+      "libkissfft-float.so.131",
+      [](qvdynlib::CResolver& resolve, SKissFft& functions) { QV_KISSFFT_FUNCTIONS(QV_RESOLVE_INTO_TABLE) });
   return s_p;
 }
 

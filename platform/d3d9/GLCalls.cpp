@@ -17,22 +17,17 @@ namespace {
 // The vendor-neutral libraries: libOpenGL's entry points dispatch to
 // whichever context is current, an EGL one of ours or the window's.
 bool Load() {
-  bool complete = true;
-#define QV_RESOLVE_GL(name) complete = qvdynlib::Resolve(pLibrary, pcLibrary, #name, glapi::name) && complete;
-  {
-    const char* pcLibrary = "libEGL.so.1";
-    void* pLibrary = qvdynlib::Open(pcLibrary);
-    if (!pLibrary) return false;
-    QV_EGL_FUNCTIONS(QV_RESOLVE_GL)
-  }
-  {
-    const char* pcLibrary = "libOpenGL.so.0";
-    void* pLibrary = qvdynlib::Open(pcLibrary);
-    if (!pLibrary) return false;
-    QV_GL_FUNCTIONS(QV_RESOLVE_GL)
-  }
+  void* pEgl = qvdynlib::Open("libEGL.so.1");
+  void* pOpenGl = pEgl ? qvdynlib::Open("libOpenGL.so.0") : nullptr;
+  if (!pOpenGl) return false;
+  qvdynlib::CResolver resolveEgl(pEgl, "libEGL.so.1"), resolveGl(pOpenGl, "libOpenGL.so.0");
+#define QV_RESOLVE_EGL(name) resolveEgl(#name, glapi::name);
+#define QV_RESOLVE_GL(name) resolveGl(#name, glapi::name);
+  QV_EGL_FUNCTIONS(QV_RESOLVE_EGL)
+  QV_GL_FUNCTIONS(QV_RESOLVE_GL)
+#undef QV_RESOLVE_EGL
 #undef QV_RESOLVE_GL
-  return complete;
+  return resolveEgl.Complete() && resolveGl.Complete();
 }
 
 }  // namespace

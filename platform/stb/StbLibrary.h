@@ -8,21 +8,22 @@
 
 namespace qvstb {
 
+// The functions, and the PNG writer's compression setting (a variable of the
+// library, which stbi_write_png reads; its table entry points to it).
 // clang-format off
-#define QV_STB_FUNCTIONS(X) \
+#define QV_STB_SYMBOLS(X) \
   X(stbi_info_from_memory) \
   X(stbi_load_from_memory) \
   X(stbi_image_free) \
   X(stbi_write_png) \
-  X(stbi_write_jpg)
+  X(stbi_write_jpg) \
+  X(stbi_write_png_compression_level)
 // clang-format on
 
 struct SStb {
 #define QV_STB_POINTER(name) decltype(&::name) name;
-  QV_STB_FUNCTIONS(QV_STB_POINTER)
+  QV_STB_SYMBOLS(QV_STB_POINTER)
 #undef QV_STB_POINTER
-  // The library's own setting, which stbi_write_png reads.
-  int* stbi_write_png_compression_level;
 };
 
 // The library's functions, or null (said once on standard error) when it or

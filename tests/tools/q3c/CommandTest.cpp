@@ -4,27 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/common/CommandOutput.h"
 #include "tests/common/FileContents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The command's standard output, and its exit status through *piStatus.
-std::string RunCommand(const std::string& sCommand, int* piStatus = nullptr) {
-  std::string sOutput;
-  FILE* pPipe = ::popen(sCommand.c_str(), "r");
-  if (!pPipe) return sOutput;
-  char acChunk[4096];
-  for (size_t n; (n = std::fread(acChunk, 1, sizeof acChunk, pPipe)) > 0;) sOutput.append(acChunk, n);
-  const int iStatus = ::pclose(pPipe);
-  if (piStatus) *piStatus = iStatus;
-  return sOutput;
-}
 
 class Q3cCommand : public ::testing::Test {
  protected:
@@ -36,9 +24,12 @@ class Q3cCommand : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(m_dir); }
 
+  // What q3c printed, run in the folder; its exit status through *piStatus.
   std::string Q3c(const std::string& sArguments, int* piStatus = nullptr) {
-    return RunCommand("cd '" + m_dir.string() + "' && '" + std::string(QV_BIN_DIR) + "/q3c' " + sArguments + " 2>&1",
-                      piStatus);
+    const qvtest::SCommandResult result = qvtest::RunCommand("cd '" + m_dir.string() + "' && '" +
+                                                             std::string(QV_BIN_DIR) + "/q3c' " + sArguments + " 2>&1");
+    if (piStatus) *piStatus = result.status;
+    return result.out;
   }
 
   fs::path m_dir;
@@ -74,7 +65,7 @@ TEST_F(Q3cCommand, ATimelineReplayShowsTheRunsLogLines) {
 TEST_F(Q3cCommand, StartingLoadsNoLibraryOfOurs) {
   // What the dynamic loader would load (the mechanism behind ldd); q3c
   // carries the project's code in itself.
-  const std::string sLoaded = RunCommand("LD_TRACE_LOADED_OBJECTS=1 '" + std::string(QV_BIN_DIR) + "/q3c'");
+  const std::string sLoaded = qvtest::RunCommand("LD_TRACE_LOADED_OBJECTS=1 '" + std::string(QV_BIN_DIR) + "/q3c'").out;
   ASSERT_NE(sLoaded.find("libc.so"), std::string::npos) << sLoaded;
   for (const char* szOurs : {"libQVCommon", "libqvengine2", "libqvplat_d3d9", "libqvplat_window"})
     EXPECT_EQ(sLoaded.find(szOurs), std::string::npos) << szOurs << "\n" << sLoaded;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "qvcommon/Crc32.h"
 #include "qvcommon/RARArchive.h"
+#include "tests/common/CommandOutput.h"
 #include "tests/common/FileContents.h"
 #include "tests/common/OutsideFiles.h"
 #include "tools/qvpack/Pack.h"
@@ -24,23 +24,10 @@ namespace {
 using qvtest::ReadFile;
 using qvtest::WriteFile;
 
-// The command's exit status and what it printed.
-struct SRun {
-  int status;
-  std::string out;
-};
+using SRun = qvtest::SCommandResult;
 
-SRun Qvpack(const std::string& args) {
-  std::string cmd = QV_BIN_DIR "/qvpack " + args + " 2>&1";
-  SRun r{-1, ""};
-  std::FILE* p = popen(cmd.c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+// qvpack's exit status and what it printed.
+SRun Qvpack(const std::string& args) { return qvtest::RunCommand(QV_BIN_DIR "/qvpack " + args + " 2>&1"); }
 
 uint16_t Get16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
 uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | uint32_t(Get16(s, at + 2)) << 16; }
