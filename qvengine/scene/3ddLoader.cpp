@@ -3,6 +3,7 @@
 #include "qvengine/scene/3ddLoader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -130,8 +131,11 @@ int C3ddLoader::OnRootEnd() {
   return 0;
 }
 
+// The frame numbers are the file's: a damaged pair whose difference does not
+// fit an int gives the longest length that does, not an overflow.
 int C3ddLoader::OnSceneInfo(int32_t start, int32_t end) {
-  m_Scene.SetLength(end - start);
+  const int64_t length = int64_t{end} - int64_t{start};
+  m_Scene.SetLength(static_cast<int>(std::clamp<int64_t>(length, INT32_MIN, INT32_MAX)));
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // it links and places the objects, and that a damaged file leaves nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -189,6 +190,16 @@ TEST_F(Loader, AFileThatFailsLeavesTheSceneEmpty) {
   }
   CScene scene;
   EXPECT_EQ(scene.GetSceneFrom3dd("nothere.3dd"), 1);
+}
+
+// Frame numbers a damaged file gives far apart: the length is the longest an
+// int holds, not an overflow.
+TEST_F(Loader, AFarApartSceneInfoGivesTheLongestLength) {
+  WriteFile("far.3dd",
+            [](C3ddWriter& w) { w.Begin(CHUNK_SCENE_INFO), w.I32(INT32_MIN), w.I32(1), w.U16(0), w.U16(0), w.End(); });
+  CScene scene;
+  ASSERT_EQ(scene.GetSceneFrom3dd("far.3dd"), 0) << ErrorLog();
+  EXPECT_EQ(scene.GetLength(), INT32_MAX);
 }
 
 // Node ids that make two objects each other's parent: one link is refused,
