@@ -195,6 +195,9 @@ void CGlobalScriptObject::FuncObject() {
   pObject->m_iId = pVM->GetObjectCount();
   QVDemoLog("Global object: Created script object of type %d and id %d.", iTypeId, pObject->m_iId);
   pVM->m_vObjects.push_back(pObject);
+  // A program may declare another global object; its calls, loops and runs
+  // must reach the machine's one heap as this object's do.
+  if (auto* pGlobal = dynamic_cast<CGlobalScriptObject*>(pObject)) pGlobal->SetHeap(m_pHeap);
   if (auto* pHeap = dynamic_cast<CHeapScriptObject*>(pVM->GetObject(1))) pHeap->ObjectCreated(pObject);
 }
 

@@ -99,6 +99,11 @@ TEST(Vm, MalformedProgramsFailWithinTheirBounds) {
        "VM: call expects the name of a macro"},
       {"return with nothing to return to", CProgram().Start().W(1, 3).v, 1, QV_ERR_SPECIFIC,
        "Heap: Call-Stack is empty but has been referenced! Cannot return to caller."},
+      // Object 2 is a second global; its call lands on a return past the
+      // main path's jump to the end, which finds the call on the machine's
+      // one call stack.
+      {"a call through a second global object",
+       CProgram().Start().W(0, 0).W(0, 2).W(2, 1).W(0xFFFF, 28).W(1, 2).W(0xFFFF, 32).W(1, 3).v, 0, QV_OK, ""},
       {"endless jump", CProgram().W(1, 4).W(1, 2).W(0xFFFF, 0).W(1, 2).W(0xFFFF, 0).v, 1, QV_OK, ""},
   };
   for (const _sCase& test : aCases) {
