@@ -2,6 +2,8 @@
 // interpolators evaluate them from; the base of the four interpolator kinds.
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <vector>
 
 #include "qvcommon/InterpolateTraits.h"
@@ -85,7 +87,23 @@ class CInterpolate {
 
   // The segment's parameter, 0 at its start key and 1 at its end key.
   float SegmentParameter(int time) const {
-    return (float)(time - Time(m_iStart)) / (float)(Time(m_iEnd) - Time(m_iStart));
+    return (float)Span(Time(m_iStart), time) / (float)Span(Time(m_iStart), Time(m_iEnd));
+  }
+
+  // Differences of times and of int values are taken in double: a span from a
+  // far-past to a far-future key, or from a large negative to a large
+  // positive value, does not fit an int. Where the int difference fits, the
+  // double is the same number.
+  static double Span(int from, int to) { return (double)to - (double)from; }
+
+  // An int from a double that is already rounded as the caller wants
+  // (truncated toward zero); values outside the int range give its nearest
+  // end, and a NaN (keys at one time) gives 0.
+  static int ToInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0) return INT_MAX;
+    if (value <= -2147483649.0) return INT_MIN;
+    return (int)value;
   }
 
   int m_iStart = 0;

@@ -64,9 +64,9 @@ class CInterpolateLinear : public CInterpolate<T> {
 
   void ComputeSlope() {
     const int s = this->m_iStart, e = this->m_iEnd;
-    const double span = (double)(this->Time(e) - this->Time(s));
+    const double span = Base::Span(this->Time(s), this->Time(e));
     if constexpr (kInt) {
-      m_dSlope = (double)(this->Value(e) - this->Value(s)) / span;
+      m_dSlope = Base::Span(this->Value(s), this->Value(e)) / span;
     } else if constexpr (!kQuaternion) {
       typedef CInterpolateTraits<T> Tr;
       const float* a = Tr::Get(this->Value(s));
@@ -77,14 +77,14 @@ class CInterpolateLinear : public CInterpolate<T> {
 
   void Evaluate(T* out, int s, int time) const {
     if constexpr (kInt) {
-      *out = (int)((double)this->Value(s) + m_dSlope * (double)(time - this->Time(s)) + 0.5);
+      *out = Base::ToInt((double)this->Value(s) + m_dSlope * Base::Span(this->Time(s), time) + 0.5);
     } else if constexpr (kQuaternion) {
       D3DXQuaternionSlerp(out, &this->Value(s), &this->Value(this->m_iEnd), this->SegmentParameter(time));
     } else {
       typedef CInterpolateTraits<T> Tr;
       const float* a = Tr::Get(this->Value(s));
       float* o = Tr::Get(*out);
-      const float dt = (float)(time - this->Time(s));
+      const float dt = (float)Base::Span(this->Time(s), time);
       for (int c = 0; c < Tr::N; ++c) o[c] = a[c] + m_fSlope[c] * dt;
     }
   }

@@ -2,6 +2,7 @@
 // neighbours, a smooth curve through every key without extra parameters.
 #pragma once
 
+#include <cmath>
 #include <type_traits>
 
 #include "qvcommon/Interpolate.h"
@@ -10,6 +11,8 @@ namespace qvcommon {
 
 template <class T>
 class CInterpolateOverhauser : public CInterpolate<T> {
+  typedef CInterpolate<T> Base;
+
  public:
   // Fewer than three keys give the last key's value.
   T* Interpolate(T* out, int time) override {
@@ -28,7 +31,10 @@ class CInterpolateOverhauser : public CInterpolate<T> {
         *out = Parabola(s - 1, time);
       } else {
         int left = Parabola(s - 1, time), right = Parabola(s, time);
-        *out = ((this->Time(e) - time) * left + (time - this->Time(s)) * right) / (this->Time(e) - this->Time(s));
+        // Integer division truncates toward zero, as std::trunc does.
+        *out =
+            Base::ToInt(std::trunc((Base::Span(time, this->Time(e)) * left + Base::Span(this->Time(s), time) * right) /
+                                   Base::Span(this->Time(s), this->Time(e))));
       }
     } else {
       typedef CInterpolateTraits<T> Tr;
@@ -40,8 +46,8 @@ class CInterpolateOverhauser : public CInterpolate<T> {
           o[c] = Parabola(s - 1, time, c);
         } else {
           float left = Parabola(s - 1, time, c), right = Parabola(s, time, c);
-          o[c] = ((float)(this->Time(e) - time) * left + (float)(time - this->Time(s)) * right) /
-                 (float)(this->Time(e) - this->Time(s));
+          o[c] = ((float)Base::Span(time, this->Time(e)) * left + (float)Base::Span(this->Time(s), time) * right) /
+                 (float)Base::Span(this->Time(s), this->Time(e));
         }
       }
     }
@@ -63,9 +69,9 @@ class CInterpolateOverhauser : public CInterpolate<T> {
   }
 
   int Parabola(int i, int time) const {
-    return (int)(Newton(this->Value(i), this->Value(i + 1), this->Value(i + 2), this->Time(i), this->Time(i + 1),
-                        this->Time(i + 2), time) +
-                 0.5);
+    return Base::ToInt(Newton(this->Value(i), this->Value(i + 1), this->Value(i + 2), this->Time(i), this->Time(i + 1),
+                              this->Time(i + 2), time) +
+                       0.5);
   }
 };
 

@@ -2,6 +2,7 @@
 // value types the engine and the script's fades use.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "qvcommon/InterpolateBezier.h"
@@ -233,4 +234,39 @@ TEST(Interpolate, OneKeyGivesItsValueAtEveryTime) {
       EXPECT_EQ(out, 4.0f) << time;
     }
   }
+}
+
+// Keys far apart in time or value: spans wider than an int are measured
+// without overflow, and int results beyond the int range give its nearest end.
+TEST(Interpolate, KeysAtTheEndsOfTheIntRange) {
+  CInterpolateLinear<int> fade;
+  fade.AddKey(-2000000000, 0);
+  fade.AddKey(2000000000, 400);
+  const struct { int time, value; } cases[] = {{200, 0}, {300, 1000000000}, {1000, INT_MAX}, {-1000, INT_MIN}};
+  for (const auto& c : cases) EXPECT_EQ((At<CInterpolateLinear<int>, int>(fade, c.time)), c.value) << c.time;
+
+  CInterpolateLinear<float> linear;
+  CInterpolateTCB<float> tcb;
+  CInterpolate<float>* wide[] = {&linear, &tcb};
+  for (CInterpolate<float>* i : wide) {
+    i->AddKey(0.0f, INT_MIN);
+    i->AddKey(1.0f, INT_MAX);
+    float out = 0;
+    i->Interpolate(&out, 0);
+    EXPECT_NEAR(out, 0.5f, 1e-6f);
+  }
+
+  // The blend of two parabolas between the middle keys: 1e9 and -1e9 weighed
+  // half and half.
+  CInterpolateOverhauser<int> wave;
+  for (int k = 0; k < 4; ++k) wave.AddKey(k % 2 ? 2000000000 : -2000000000, k * 1000);
+  EXPECT_EQ((At<CInterpolateOverhauser<int>, int>(wave, 1500)), 0);
+}
+
+// Between the middle keys of four, the two parabolas are weighed by
+// distance and the sum divided as integers: (5 * 8 + 5 * 3) / 10 = 5.
+TEST(InterpolateOverhauser, IntBetweenMiddleKeysBlendsTwoParabolas) {
+  CInterpolateOverhauser<int> i;
+  for (int k = 0; k < 4; ++k) i.AddKey(k % 2 ? 10 : 0, k * 10);
+  EXPECT_EQ((At<CInterpolateOverhauser<int>, int>(i, 15)), 5);
 }
