@@ -1,7 +1,9 @@
 // A mesh of 100,000 triangles: built for rendering from scene-file arrays
 // (under 100 ms), and drawn lit by one directional light at 800 x 600
 // (30 frames per second or more, within 1.2 x raw OpenGL drawing the same
-// triangles with the same lighting in a shader of its own, same run).
+// triangles with the same lighting in a shader of its own, same run). A
+// bump-mapped mesh of three vertices under 24,000 and 240,000 faces in two
+// parts: the larger costs about 10 x the smaller, not 100 x.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -101,6 +103,28 @@ class CEngine {
     qvcore::QVShutdownCore();
   }
 
+  // Three vertices under the given number of faces, alternating between a
+  // bump material and a plain one.
+  std::unique_ptr<CMesh> BuildSharedBump(unsigned faces) {
+    CMaterial bump;
+    bump.m_bBump = true;
+    const unsigned bumpMaterial = static_cast<unsigned>(g_pMaterialManager->RegisterMaterial(bump));
+    const D3DXVECTOR3 positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const D3DXVECTOR2 uv[3] = {{0, 0}, {1, 0}, {0, 1}};
+    auto mesh = std::make_unique<CMesh>(0, 0);
+    mesh->SetFilePositions(positions, 3);
+    mesh->SetFileTexCoords(uv, 3);
+    for (unsigned i = 0; i < faces; ++i) {
+      _sFace face{};
+      face.b = face.texB = 1, face.c = face.texC = 2;
+      face.colorA = face.colorB = face.colorC = ~0u;
+      face.material = i % 2 ? m_uMaterial : bumpMaterial;
+      mesh->AddFace(&face, false);
+    }
+    mesh->Prepare4Rendering3DD(0, 1, false);
+    return mesh;
+  }
+
   std::unique_ptr<CMesh> Build() const {
     const HeightField& f = Field();
     auto mesh = std::make_unique<CMesh>(0, 0);
@@ -144,6 +168,17 @@ void BM_Mesh100kBuild(benchmark::State& state) {
   size_t vertices = 0;
   for (auto _ : state) vertices = engine.Build()->RenderVertices().size();
   state.counters["render_vertices"] = static_cast<double>(vertices);
+}
+
+void BM_SharedVertexBumpBuild(benchmark::State& state) {
+  CEngine engine;
+  if (!engine.Start()) {
+    state.SkipWithError("no device");
+    return;
+  }
+  int parts = 0;
+  for (auto _ : state) parts = engine.BuildSharedBump(static_cast<unsigned>(state.range(0)))->PartCount();
+  state.counters["parts"] = parts;
 }
 
 void BM_Mesh100kDrawLit_Engine(benchmark::State& state) {
@@ -203,5 +238,11 @@ void BM_Mesh100kDrawLit_RawGL(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Mesh100kBuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SharedVertexBumpBuild)
+    ->Arg(24000)
+    ->Arg(240000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_Mesh100kDrawLit_RawGL)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Mesh100kDrawLit_Engine)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -360,10 +360,12 @@ std::vector<unsigned> CMesh::AssignPartVertices(int part) {
     const _sFace& f = m_vFaces[j];
     for (unsigned v : {f.a, f.b, f.c}) {
       auto& list = m_vVertexParts[v];
+      // Entries of this part are the newest of the list: a vertex met before
+      // in this part has its index in the last one. Searching the list
+      // instead costs the corners of earlier parts at every corner.
       unsigned index;
-      auto it = std::find_if(list.begin(), list.end(), [part](const auto& e) { return e.first == part; });
-      if (it != list.end()) {
-        index = it->second;
+      if (!list.empty() && list.back().first == part) {
+        index = list.back().second;
       } else {
         index = static_cast<unsigned>(vertices.size());
         vertices.push_back(v);

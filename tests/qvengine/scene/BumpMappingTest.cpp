@@ -191,4 +191,33 @@ TEST_F(BumpMapping, APlainMaterialOfABumpMappedMeshGetsBumpVerticesToo) {
   EXPECT_EQ(desc.FVF, static_cast<DWORD>(D3DFVF_VERTEX2TEX));
 }
 
+TEST_F(BumpMapping, FacesSharingTheirVerticesAcrossPartsArePreparedInLinearTime) {
+  // Three vertices under 240,000 faces that alternate between two parts:
+  // numbering each part's vertices once searched every corner of the earlier
+  // part for each corner, which took hours here. The ctest time limit of
+  // this executable catches that.
+  MeshFile file;
+  const D3DXVECTOR3 n(0, 0, 1);
+  AddVertex(file, {0, 0, 0}, n, 0, 0);
+  AddVertex(file, {1, 0, 0}, n, 1, 0);
+  AddVertex(file, {0, 1, 0}, n, 0, 1);
+  constexpr unsigned kFaces = 240000;
+  for (unsigned i = 0; i < kFaces; ++i) AddFace(file, 0, 1, 2, i % 2 ? m_uiPlain : m_uiBump);
+  CMesh mesh(0, 0);
+  file.Into(mesh);
+  ASSERT_EQ(mesh.PartCount(), 2);
+  for (int part = 0; part < 2; ++part) {
+    SCOPED_TRACE(part);
+    // Each part holds the three vertices once, in the order its first face
+    // meets them.
+    EXPECT_EQ(mesh.PartVertices()[part], (std::vector<unsigned>{0, 1, 2}));
+    // The sum of identical faces normalises to one face's tangent space.
+    for (const VERTEXBUMP& v : ReadPart(mesh, part)) {
+      EXPECT_TRUE(Near(v.s, D3DXVECTOR3(1, 0, 0)));
+      EXPECT_TRUE(Near(v.t, D3DXVECTOR3(0, 1, 0)));
+      EXPECT_TRUE(Near(v.w, D3DXVECTOR3(0, 0, 1)));
+    }
+  }
+}
+
 }  // namespace
