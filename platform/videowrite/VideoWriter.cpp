@@ -3,23 +3,15 @@
 // libswresample, and the packets interleaved into a fragmented MP4.
 #include "platform/videowrite/VideoWriter.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/videowrite/AvLibraries.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace {
+
+// The libraries' functions; only called once Open has loaded them.
+const qvav::SAv& Lib() { return *qvav::Av(); }
 
 // Encoders by preference: the usual pair of an MP4 first, then what plays
 // nearly everywhere too.
@@ -30,7 +22,7 @@ const char* const kAudioNames[] = {"AAC", "AAC", "MP3", "MP2"};
 
 std::string AvError(int iError) {
   char acText[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(iError, acText, sizeof(acText));
+  Lib().av_strerror(iError, acText, sizeof(acText));
   return acText;
 }
 
@@ -54,17 +46,17 @@ struct CVideoWriter::SState {
   int nFrameSize = 1024;
 
   ~SState() {
-    avcodec_free_context(&pVideo);
-    avcodec_free_context(&pAudio);
-    av_frame_free(&pPicture);
-    av_frame_free(&pSound);
-    sws_freeContext(pScale);
-    swr_free(&pResample);
-    if (pFifo) av_audio_fifo_free(pFifo);
-    av_packet_free(&pPacket);
+    Lib().avcodec_free_context(&pVideo);
+    Lib().avcodec_free_context(&pAudio);
+    Lib().av_frame_free(&pPicture);
+    Lib().av_frame_free(&pSound);
+    Lib().sws_freeContext(pScale);
+    Lib().swr_free(&pResample);
+    if (pFifo) Lib().av_audio_fifo_free(pFifo);
+    Lib().av_packet_free(&pPacket);
     if (pFormat) {
-      if (pFormat->pb) avio_closep(&pFormat->pb);
-      avformat_free_context(pFormat);
+      if (pFormat->pb) Lib().avio_closep(&pFormat->pb);
+      Lib().avformat_free_context(pFormat);
     }
   }
 };
@@ -84,19 +76,19 @@ namespace {
 template <typename Setup>
 AVCodecContext* OpenEncoder(const char* const* apcNames, size_t nNames, Setup setup, size_t& nChosen) {
   for (size_t i = 0; i < nNames; ++i) {
-    const AVCodec* pCodec = avcodec_find_encoder_by_name(apcNames[i]);
+    const AVCodec* pCodec = Lib().avcodec_find_encoder_by_name(apcNames[i]);
     if (!pCodec) continue;
-    AVCodecContext* pContext = avcodec_alloc_context3(pCodec);
+    AVCodecContext* pContext = Lib().avcodec_alloc_context3(pCodec);
     if (!pContext) continue;
     AVDictionary* pOptions = nullptr;
     setup(pContext, pCodec, &pOptions);
-    const int iResult = avcodec_open2(pContext, pCodec, &pOptions);
-    av_dict_free(&pOptions);
+    const int iResult = Lib().avcodec_open2(pContext, pCodec, &pOptions);
+    Lib().av_dict_free(&pOptions);
     if (iResult >= 0) {
       nChosen = i;
       return pContext;
     }
-    avcodec_free_context(&pContext);
+    Lib().avcodec_free_context(&pContext);
   }
   return nullptr;
 }
@@ -118,8 +110,12 @@ AVSampleFormat PickSampleFormat(const AVCodec* pCodec) {
 }  // namespace
 
 bool CVideoWriter::Open(const std::string& strPath, int iWidth, int iHeight, int iFps, int iAudioRate) {
+  if (!qvav::Av()) {
+    m_strError = std::string("the video libraries cannot be loaded (") + qvav::kLibraries[1] + " and others)";
+    return false;
+  }
   // The encoders' own chatter (settings, statistics) stays off standard error.
-  av_log_set_level(AV_LOG_ERROR);
+  Lib().av_log_set_level(AV_LOG_ERROR);
   m_p = std::make_unique<SState>();
   m_nFrames = 0;
   SState& s = *m_p;
@@ -128,7 +124,7 @@ bool CVideoWriter::Open(const std::string& strPath, int iWidth, int iHeight, int
     m_p.reset();
     return false;
   };
-  int iResult = avformat_alloc_output_context2(&s.pFormat, nullptr, "mp4", strPath.c_str());
+  int iResult = Lib().avformat_alloc_output_context2(&s.pFormat, nullptr, "mp4", strPath.c_str());
   if (iResult < 0 || !s.pFormat) return Fail("no MP4 writer: " + AvError(iResult));
   const bool bGlobalHeader = (s.pFormat->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
@@ -148,8 +144,8 @@ bool CVideoWriter::Open(const std::string& strPath, int iWidth, int iHeight, int
         // As many encoder threads as the machine has cores: the encoder then
         // keeps pace with the rendering instead of holding up the writer.
         c->thread_count = 0;
-        av_dict_set(ppOptions, "preset", "veryfast", 0);
-        av_dict_set(ppOptions, "crf", "20", 0);
+        Lib().av_dict_set(ppOptions, "preset", "veryfast", 0);
+        Lib().av_dict_set(ppOptions, "crf", "20", 0);
       },
       nVideo);
   if (!s.pVideo) return Fail("the installed libavcodec has no video encoder for MP4");
@@ -162,7 +158,7 @@ bool CVideoWriter::Open(const std::string& strPath, int iWidth, int iHeight, int
         [&](AVCodecContext* c, const AVCodec* pCodec, AVDictionary**) {
           c->sample_rate = iAudioRate;
           c->sample_fmt = PickSampleFormat(pCodec);
-          av_channel_layout_default(&c->ch_layout, 2);
+          Lib().av_channel_layout_default(&c->ch_layout, 2);
           c->bit_rate = 192000;
           c->time_base = AVRational{1, iAudioRate};
           if (bGlobalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -172,57 +168,57 @@ bool CVideoWriter::Open(const std::string& strPath, int iWidth, int iHeight, int
     m_strAudioCodec = std::string(kAudioNames[nAudio]) + " (" + s.pAudio->codec->name + ")";
   }
 
-  s.pVideoStream = avformat_new_stream(s.pFormat, nullptr);
-  if (!s.pVideoStream || avcodec_parameters_from_context(s.pVideoStream->codecpar, s.pVideo) < 0)
+  s.pVideoStream = Lib().avformat_new_stream(s.pFormat, nullptr);
+  if (!s.pVideoStream || Lib().avcodec_parameters_from_context(s.pVideoStream->codecpar, s.pVideo) < 0)
     return Fail("cannot describe the video track");
   s.pVideoStream->time_base = s.pVideo->time_base;
   s.pVideoStream->avg_frame_rate = s.pVideo->framerate;
   if (s.pAudio) {
-    s.pAudioStream = avformat_new_stream(s.pFormat, nullptr);
-    if (!s.pAudioStream || avcodec_parameters_from_context(s.pAudioStream->codecpar, s.pAudio) < 0)
+    s.pAudioStream = Lib().avformat_new_stream(s.pFormat, nullptr);
+    if (!s.pAudioStream || Lib().avcodec_parameters_from_context(s.pAudioStream->codecpar, s.pAudio) < 0)
       return Fail("cannot describe the sound track");
     s.pAudioStream->time_base = s.pAudio->time_base;
   }
 
-  s.pPicture = av_frame_alloc();
-  s.pPacket = av_packet_alloc();
+  s.pPicture = Lib().av_frame_alloc();
+  s.pPacket = Lib().av_packet_alloc();
   if (!s.pPicture || !s.pPacket) return Fail("out of memory");
   s.pPicture->format = s.pVideo->pix_fmt;
   s.pPicture->width = iWidth;
   s.pPicture->height = iHeight;
-  if (av_frame_get_buffer(s.pPicture, 0) < 0) return Fail("out of memory");
-  s.pScale = sws_getContext(iWidth, iHeight, AV_PIX_FMT_RGBA, iWidth, iHeight, s.pVideo->pix_fmt, SWS_BILINEAR, nullptr,
-                            nullptr, nullptr);
+  if (Lib().av_frame_get_buffer(s.pPicture, 0) < 0) return Fail("out of memory");
+  s.pScale = Lib().sws_getContext(iWidth, iHeight, AV_PIX_FMT_RGBA, iWidth, iHeight, s.pVideo->pix_fmt, SWS_BILINEAR,
+                                  nullptr, nullptr, nullptr);
   if (!s.pScale) return Fail("no conversion to the encoder's pixel format");
 
   if (s.pAudio) {
     AVChannelLayout stereo;
-    av_channel_layout_default(&stereo, 2);
-    if (swr_alloc_set_opts2(&s.pResample, &s.pAudio->ch_layout, s.pAudio->sample_fmt, iAudioRate, &stereo,
-                            AV_SAMPLE_FMT_S16, iAudioRate, 0, nullptr) < 0 ||
-        swr_init(s.pResample) < 0)
+    Lib().av_channel_layout_default(&stereo, 2);
+    if (Lib().swr_alloc_set_opts2(&s.pResample, &s.pAudio->ch_layout, s.pAudio->sample_fmt, iAudioRate, &stereo,
+                                  AV_SAMPLE_FMT_S16, iAudioRate, 0, nullptr) < 0 ||
+        Lib().swr_init(s.pResample) < 0)
       return Fail("no conversion to the encoder's sample format");
     if (s.pAudio->frame_size > 0) s.nFrameSize = s.pAudio->frame_size;
-    s.pFifo = av_audio_fifo_alloc(s.pAudio->sample_fmt, 2, s.nFrameSize * 4);
-    s.pSound = av_frame_alloc();
+    s.pFifo = Lib().av_audio_fifo_alloc(s.pAudio->sample_fmt, 2, s.nFrameSize * 4);
+    s.pSound = Lib().av_frame_alloc();
     if (!s.pFifo || !s.pSound) return Fail("out of memory");
     s.pSound->format = s.pAudio->sample_fmt;
-    av_channel_layout_copy(&s.pSound->ch_layout, &s.pAudio->ch_layout);
+    Lib().av_channel_layout_copy(&s.pSound->ch_layout, &s.pAudio->ch_layout);
     s.pSound->sample_rate = iAudioRate;
     s.pSound->nb_samples = s.nFrameSize;
-    if (av_frame_get_buffer(s.pSound, 0) < 0) return Fail("out of memory");
+    if (Lib().av_frame_get_buffer(s.pSound, 0) < 0) return Fail("out of memory");
   }
 
-  iResult = avio_open(&s.pFormat->pb, strPath.c_str(), AVIO_FLAG_WRITE);
+  iResult = Lib().avio_open(&s.pFormat->pb, strPath.c_str(), AVIO_FLAG_WRITE);
   if (iResult < 0) return Fail("cannot write '" + strPath + "': " + AvError(iResult));
   AVDictionary* pMux = nullptr;
   // Fragments, each complete on disk as it is written: a capture cut short
   // (a signal, a full disk) still leaves a file that plays up to there.
-  av_dict_set(&pMux, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  Lib().av_dict_set(&pMux, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
   // Each fragment goes to the disk when it is complete, not when a buffer fills.
   s.pFormat->flush_packets = 1;
-  iResult = avformat_write_header(s.pFormat, &pMux);
-  av_dict_free(&pMux);
+  iResult = Lib().avformat_write_header(s.pFormat, &pMux);
+  Lib().av_dict_free(&pMux);
   if (iResult < 0) return Fail("cannot write '" + strPath + "': " + AvError(iResult));
   s.bHeaderWritten = true;
   return true;
@@ -233,21 +229,21 @@ namespace {
 // Sends a frame (null: the end) and writes every packet that comes out.
 bool Encode(AVFormatContext* pFormat, AVCodecContext* pCodec, AVStream* pStream, AVFrame* pFrame, AVPacket* pPacket,
             std::string& strError) {
-  int iResult = avcodec_send_frame(pCodec, pFrame);
+  int iResult = Lib().avcodec_send_frame(pCodec, pFrame);
   if (iResult < 0) {
     strError = "encoding failed: " + AvError(iResult);
     return false;
   }
   for (;;) {
-    iResult = avcodec_receive_packet(pCodec, pPacket);
+    iResult = Lib().avcodec_receive_packet(pCodec, pPacket);
     if (iResult == AVERROR(EAGAIN) || iResult == AVERROR_EOF) return true;
     if (iResult < 0) {
       strError = "encoding failed: " + AvError(iResult);
       return false;
     }
-    av_packet_rescale_ts(pPacket, pCodec->time_base, pStream->time_base);
+    Lib().av_packet_rescale_ts(pPacket, pCodec->time_base, pStream->time_base);
     pPacket->stream_index = pStream->index;
-    iResult = av_interleaved_write_frame(pFormat, pPacket);
+    iResult = Lib().av_interleaved_write_frame(pFormat, pPacket);
     if (iResult < 0) {
       strError = "writing the video failed: " + AvError(iResult);
       return false;
@@ -260,14 +256,14 @@ bool Encode(AVFormatContext* pFormat, AVCodecContext* pCodec, AVStream* pStream,
 bool CVideoWriter::WriteFrame(const uint8_t* pRGBA, int iStride) {
   if (!m_p || m_p->bFailed) return false;
   SState& s = *m_p;
-  if (av_frame_make_writable(s.pPicture) < 0) {
+  if (Lib().av_frame_make_writable(s.pPicture) < 0) {
     s.bFailed = true;
     m_strError = "out of memory";
     return false;
   }
   const uint8_t* apSource[1] = {pRGBA};
   const int aiStride[1] = {iStride};
-  sws_scale(s.pScale, apSource, aiStride, 0, s.pVideo->height, s.pPicture->data, s.pPicture->linesize);
+  Lib().sws_scale(s.pScale, apSource, aiStride, 0, s.pVideo->height, s.pPicture->data, s.pPicture->linesize);
   s.pPicture->pts = m_nFrames;
   if (!Encode(s.pFormat, s.pVideo, s.pVideoStream, s.pPicture, s.pPacket, m_strError)) {
     s.bFailed = true;
@@ -283,11 +279,11 @@ namespace {
 bool DrainSound(AVFormatContext* pFormat, AVCodecContext* pCodec, AVStream* pStream, AVFrame* pFrame,
                 AVAudioFifo* pFifo, AVPacket* pPacket, int nFrameSize, int64_t& llSamples, bool bAll,
                 std::string& strError) {
-  while (av_audio_fifo_size(pFifo) >= nFrameSize || (bAll && av_audio_fifo_size(pFifo) > 0)) {
-    const int n = std::min(av_audio_fifo_size(pFifo), nFrameSize);
-    if (av_frame_make_writable(pFrame) < 0) return false;
+  while (Lib().av_audio_fifo_size(pFifo) >= nFrameSize || (bAll && Lib().av_audio_fifo_size(pFifo) > 0)) {
+    const int n = std::min(Lib().av_audio_fifo_size(pFifo), nFrameSize);
+    if (Lib().av_frame_make_writable(pFrame) < 0) return false;
     pFrame->nb_samples = n;
-    if (av_audio_fifo_read(pFifo, reinterpret_cast<void**>(pFrame->data), n) < n) return false;
+    if (Lib().av_audio_fifo_read(pFifo, reinterpret_cast<void**>(pFrame->data), n) < n) return false;
     pFrame->pts = llSamples;
     llSamples += n;
     if (!Encode(pFormat, pCodec, pStream, pFrame, pPacket, strError)) return false;
@@ -304,16 +300,16 @@ bool CVideoWriter::WriteAudio(const int16_t* pSamples, size_t nFrames) {
   uint8_t** ppConverted = nullptr;
   int iLineSize = 0;
   const int n = static_cast<int>(nFrames);
-  if (av_samples_alloc_array_and_samples(&ppConverted, &iLineSize, 2, n, s.pAudio->sample_fmt, 0) < 0) {
+  if (Lib().av_samples_alloc_array_and_samples(&ppConverted, &iLineSize, 2, n, s.pAudio->sample_fmt, 0) < 0) {
     s.bFailed = true;
     m_strError = "out of memory";
     return false;
   }
   const uint8_t* apIn[1] = {reinterpret_cast<const uint8_t*>(pSamples)};
-  const int nOut = swr_convert(s.pResample, ppConverted, n, apIn, n);
-  bool bOk = nOut >= 0 && av_audio_fifo_write(s.pFifo, reinterpret_cast<void**>(ppConverted), nOut) == nOut;
-  av_freep(&ppConverted[0]);
-  av_freep(&ppConverted);
+  const int nOut = Lib().swr_convert(s.pResample, ppConverted, n, apIn, n);
+  bool bOk = nOut >= 0 && Lib().av_audio_fifo_write(s.pFifo, reinterpret_cast<void**>(ppConverted), nOut) == nOut;
+  Lib().av_freep(&ppConverted[0]);
+  Lib().av_freep(&ppConverted);
   if (bOk)
     bOk = DrainSound(s.pFormat, s.pAudio, s.pAudioStream, s.pSound, s.pFifo, s.pPacket, s.nFrameSize, s.llSamples,
                      false, m_strError);
@@ -336,19 +332,19 @@ bool CVideoWriter::Close() {
           Encode(s.pFormat, s.pAudio, s.pAudioStream, nullptr, s.pPacket, m_strError);
   if (bOk) bOk = Encode(s.pFormat, s.pVideo, s.pVideoStream, nullptr, s.pPacket, m_strError);
   if (s.bHeaderWritten) {
-    const int iResult = av_write_trailer(s.pFormat);
+    const int iResult = Lib().av_write_trailer(s.pFormat);
     if (iResult < 0 && bOk) {
       m_strError = "completing the video failed: " + AvError(iResult);
       bOk = false;
     }
   }
   if (s.pFormat->pb) {
-    avio_flush(s.pFormat->pb);
+    Lib().avio_flush(s.pFormat->pb);
     if (s.pFormat->pb->error < 0 && bOk) {
       m_strError = "writing the video failed: " + AvError(s.pFormat->pb->error);
       bOk = false;
     }
-    if (avio_closep(&s.pFormat->pb) < 0 && bOk) {
+    if (Lib().avio_closep(&s.pFormat->pb) < 0 && bOk) {
       m_strError = "writing the video failed";
       bOk = false;
     }
