@@ -19,6 +19,7 @@
 #include "qvdemo/script/Compiler.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/script/Vm.h"
+#include "qvdemo/shell/BundledDemo.h"
 #include "qvdemo/shell/Capture.h"
 #include "qvdemo/shell/Console.h"
 #include "qvdemo/shell/FramePacing.h"
@@ -199,6 +200,7 @@ int CPlayer::StartMusicLibrary() {
 int CPlayer::LoadScript(const char* pcSource, const char* pcCompiled, std::vector<unsigned char>* pvProgram) {
   bool bOk = false;
   qvcommon::CMemBlock* pBlock = qvcommon::QVLoadFile(pcSource, true);
+  const bool bNoScript = !pBlock && pcSource == SCRIPT && qvcommon::QVGetLastError() == qvcommon::QV_ERR_FILE_NOT_FOUND;
   if (pBlock && m_pCompiler->SetSource(reinterpret_cast<const char*>(pBlock->GetPtr()), pBlock->GetSize()) == 0 &&
       m_pCompiler->Compile() == 0) {
     m_iInstructionCount = m_pCompiler->GetInstructionCount();
@@ -214,6 +216,9 @@ int CPlayer::LoadScript(const char* pcSource, const char* pcCompiled, std::vecto
   if (!bOk) {
     qvcommon::QVPrintLastError();
     qvcommon::QVResetLastError();
+    // Started where there is no demo: where one is that plays.
+    const std::string strDemo = bNoScript ? QVBundledDemoDir() : std::string();
+    if (!strDemo.empty()) std::fprintf(stderr, "try: qvdemo %s\n", strDemo.c_str());
     return 1;
   }
   return 0;
