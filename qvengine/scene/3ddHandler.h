@@ -17,6 +17,12 @@ class I3ddHandler {
  public:
   virtual ~I3ddHandler() = default;
 
+  // A handler that keeps its failures elsewhere as well (the scene loader:
+  // in the process's last error, which what it calls may set without
+  // failing) says here that one happened; the reader asks after every call
+  // and stops as if the call had failed.
+  virtual bool HasFailed() const { return false; }
+
   // Every chunk, before its content is read, and after it (with the bytes it took).
   virtual int OnChunkBegin(uint16_t /*id*/, uint32_t /*offset*/, uint32_t /*length*/, int /*depth*/) { return 0; }
   virtual int OnChunkEnd(uint16_t /*id*/, uint32_t /*offset*/, uint32_t /*consumed*/) { return 0; }

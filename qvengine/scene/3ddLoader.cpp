@@ -121,6 +121,8 @@ CComplexModel* C3ddLoader::CurrentModel() {
   return m_pModel;
 }
 
+bool C3ddLoader::HasFailed() const { return QVGetLastError() != QV_OK; }
+
 int C3ddLoader::OnRootBegin() {
   if (g_pMaterialManager) m_iMaterialBase = g_pMaterialManager->GetMaterialCount();
   return 0;

@@ -33,6 +33,8 @@ class C3ddLoader : public I3ddHandler {
   // the meshes; 0 (a mesh that fails to prepare ends it, its error printed).
   int Finish();
 
+  // A handler whose callee set the last error without failing stops the read.
+  bool HasFailed() const override;
   int OnRootBegin() override;
   int OnRootEnd() override;
   int OnSceneInfo(int32_t start, int32_t end) override;

@@ -82,7 +82,7 @@ int C3ddReader::Fail(uint32_t offset, const char* format, ...) {
 }
 
 int C3ddReader::Handler(int result) {
-  if (result == 0) return 0;
+  if (result == 0 && !m_pHandler->HasFailed()) return 0;
   if (m_Error.strMessage.empty()) {
     m_Error.bHandler = true;
     m_Error.usChunk = m_usChunk;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "qvcommon/QVCommon.h"
+#include "qvengine/scene/3ddLoader.h"
 #include "qvengine/scene/ComplexModel.h"
 #include "qvengine/scene/Mesh.h"
 #include "qvengine/scene/scene.h"
@@ -219,6 +221,41 @@ TEST_F(Loader, AHierarchyLoopIsBroken) {
   EXPECT_FLOAT_EQ(a.GetWorldMatrix()._41, 1.0f);
   EXPECT_FLOAT_EQ(a.GetWorldMatrix()._42, 1.0f);
   EXPECT_NE(ErrorLog().find("cannot be a child of its own descendant"), std::string::npos);
+}
+
+// Something a handler calls may set the last error without the handler
+// failing (a device call that refuses a light, say): the read stops there,
+// and nothing after it is built.
+TEST_F(Loader, ALastErrorSetInsideAHandlerStopsTheRead) {
+  class CLoaderWhoseLightFails : public C3ddLoader {
+   public:
+    using C3ddLoader::C3ddLoader;
+    int OnLightEnd() override {
+      const int result = C3ddLoader::OnLightEnd();
+      qvcommon::QVSetLastError(qvcommon::QV_ERR_SPECIFIC);
+      qvcommon::QVSetAdditionalErrorInformation("the device refused the light");
+      return result;
+    }
+    int OnMeshBegin() override {
+      ++meshes;
+      return C3ddLoader::OnMeshBegin();
+    }
+    int meshes = 0;
+  };
+  C3ddWriter w;
+  w.Begin(CHUNK_ROOT);
+  Node(w, "sun", 1, -1, [&] { Light(w, 1, 1, 1); });
+  Node(w, "a", 2, -1, [&] { Square(w, Translation(0, 0, 0), 0, 0, 1, 0, 0); });
+  w.End();
+  CScene scene;
+  CLoaderWhoseLightFails loader(scene);
+  EXPECT_EQ(loader.Load(w.Data().data(), w.Data().size()), -1);
+  EXPECT_EQ(loader.meshes, 0);
+  EXPECT_TRUE(scene.ObjectList().empty());
+  EXPECT_TRUE(scene.LightList().empty());
+  // The handler's error is the one that stands.
+  EXPECT_EQ(qvcommon::QVGetLastError(), qvcommon::QV_ERR_SPECIFIC);
+  qvcommon::QVResetLastError();
 }
 
 }  // namespace
