@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/d3d9/Caps.h"
+#include "platform/d3d9/Downsample.h"
 
 namespace qvd3d {
 
@@ -38,15 +39,28 @@ const char* kPresentVertex =
     "}\n";
 
 // The back buffer is stored top row first; the window's bottom row comes
-// from its last row. Each channel then goes through its gamma ramp.
+// from its last row. A back buffer of several samples per output pixel
+// (u_samples above 1, shown at its output size) gives each pixel the mean of
+// its block. Each channel then goes through its gamma ramp.
 const char* kPresentFragment =
     "#version 330 core\n"
     "in vec2 v_uv;\n"
     "uniform sampler2D u_image;\n"
     "uniform sampler2D u_gamma;\n"
+    "uniform int u_samples;\n"
+    "uniform ivec3 u_picture;\n"  // x, y of the picture's lower left corner, its rows
     "out vec4 o_color;\n"
     "void main() {\n"
-    "  vec3 c = texture(u_image, vec2(v_uv.x, 1.0 - v_uv.y)).rgb;\n"
+    "  vec3 c = vec3(0.0);\n"
+    "  if (u_samples > 1) {\n"
+    "    ivec2 p = ivec2(gl_FragCoord.xy) - u_picture.xy;\n"
+    "    ivec2 at = ivec2(p.x, u_picture.z - 1 - p.y) * u_samples;\n"
+    "    for (int j = 0; j < u_samples; ++j)\n"
+    "      for (int i = 0; i < u_samples; ++i) c += texelFetch(u_image, at + ivec2(i, j), 0).rgb;\n"
+    "    c /= float(u_samples * u_samples);\n"
+    "  } else {\n"
+    "    c = texture(u_image, vec2(v_uv.x, 1.0 - v_uv.y)).rgb;\n"
+    "  }\n"
     "  ivec3 i = ivec3(clamp(c, 0.0, 1.0) * 255.0 + 0.5);\n"
     "  o_color = vec4(texelFetch(u_gamma, ivec2(i.r, 0), 0).r, texelFetch(u_gamma, ivec2(i.g, 1), 0).r,\n"
     "                 texelFetch(u_gamma, ivec2(i.b, 2), 0).r, 1.0);\n"
@@ -54,8 +68,8 @@ const char* kPresentFragment =
 
 }  // namespace
 
-CDevice::CDevice(IDirect3D9* pD3D, HWND hWindow, const D3DPRESENT_PARAMETERS& params)
-    : m_pD3D(pD3D), m_hWindow(hWindow), m_params(params) {
+CDevice::CDevice(IDirect3D9* pD3D, HWND hWindow, const D3DPRESENT_PARAMETERS& params, float fScale, UINT uSamples)
+    : m_pD3D(pD3D), m_fScale(fScale), m_uSamples(uSamples), m_hWindow(hWindow), m_params(params) {
   m_pD3D->AddRef();
   m_world = m_view = m_projection = Identity();
   for (auto& m : m_textureMatrices) m = Identity();
@@ -77,8 +91,26 @@ CDevice::CDevice(IDirect3D9* pD3D, HWND hWindow, const D3DPRESENT_PARAMETERS& pa
   // Rows of memory copies are packed: 1-, 2- and 3-byte texels at any width.
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (IsScaled()) {
+    // A back buffer larger than GL allows cannot be had.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    UINT uLimit = std::min<UINT>((UINT)maxSize, kQVMaxDeviceSurfaceSize);
+    if (DeviceExtent(params.BackBufferWidth) > uLimit || DeviceExtent(params.BackBufferHeight) > uLimit) return;
+    // Lines and points cover as many device pixels as they covered pixels.
+    float fWidth = m_fScale * (float)m_uSamples;
+    glLineWidth(fWidth);
+    glPointSize(fWidth);
+    glGetError();  // a driver without wide lines keeps them one pixel wide
+  }
   if (!CreateBackBuffer(params)) return;
   m_bValid = true;
+}
+
+UINT CDevice::DeviceExtent(UINT uSize) const {
+  if (!IsScaled()) return uSize;
+  long n = std::lround((double)uSize * m_fScale);
+  return m_uSamples * (UINT)std::max(1L, n);
 }
 
 CDevice::~CDevice() {
@@ -351,12 +383,38 @@ HRESULT CDevice::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pS
   if (pDst->GetKind() != CSurface::Kind::Color) return D3DERR_INVALIDCALL;
   glBindTexture(GL_TEXTURE_2D, pDst->ColorTexture());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)sd.Width);
-  glTexSubImage2D(GL_TEXTURE_2D, (GLint)pDst->Level(), p.x, p.y, w, h, pSrcInfo->eUploadFormat, pSrcInfo->eUploadType,
-                  pFrom);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (pDst->GLWidth() != dd.Width || pDst->GLHeight() != dd.Height) {
+    UpdateScaled(pFrom, pSrc->Pitch(), uBpp, r, p, pDst);
+  } else {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)sd.Width);
+    glTexSubImage2D(GL_TEXTURE_2D, (GLint)pDst->Level(), p.x, p.y, w, h, pSrcInfo->eUploadFormat, pSrcInfo->eUploadType,
+                    pFrom);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
   TextureBindingsChanged();
   return D3D_OK;
+}
+
+void CDevice::UpdateScaled(const BYTE* pFrom, UINT uPitch, UINT uBpp, const RECT& r, const POINT& p, CSurface* pDst) {
+  // The rectangle covers the device pixels of the rectangle it was asked
+  // for; each takes the source pixel under its centre.
+  const float sx = pDst->ScaleX(), sy = pDst->ScaleY();
+  LONG w = r.right - r.left, h = r.bottom - r.top;
+  LONG x0 = std::lround(p.x * sx), x1 = std::lround((p.x + w) * sx);
+  LONG y0 = std::lround(p.y * sy), y1 = std::lround((p.y + h) * sy);
+  if (x0 >= x1 || y0 >= y1) return;
+  std::vector<BYTE> scaled((size_t)(x1 - x0) * (size_t)(y1 - y0) * uBpp);
+  for (LONG y = y0; y < y1; ++y) {
+    LONG sy0 = std::clamp<LONG>((LONG)((y + 0.5f) / sy) - p.y, 0, h - 1);
+    for (LONG x = x0; x < x1; ++x) {
+      LONG sx0 = std::clamp<LONG>((LONG)((x + 0.5f) / sx) - p.x, 0, w - 1);
+      std::memcpy(scaled.data() + ((size_t)(y - y0) * (size_t)(x1 - x0) + (size_t)(x - x0)) * uBpp,
+                  pFrom + (size_t)sy0 * uPitch + (size_t)sx0 * uBpp, uBpp);
+    }
+  }
+  const FormatInfo* pInfo = GetColorFormat(pDst->Desc().Format);
+  glTexSubImage2D(GL_TEXTURE_2D, (GLint)pDst->Level(), x0, y0, x1 - x0, y1 - y0, pInfo->eUploadFormat,
+                  pInfo->eUploadType, scaled.data());
 }
 
 // ---- Targets ----
@@ -422,12 +480,10 @@ GLuint CDevice::FramebufferFor(GLuint uColor, GLuint uDepth, bool bStencil) {
 }
 
 bool CDevice::BindTarget(bool bWantDepth) {
-  const D3DSURFACE_DESC& cd = m_pRenderTarget->Desc();
   bool bAttach = false;
-  if (m_pDepthStencil) {
-    const D3DSURFACE_DESC& dd = m_pDepthStencil->Desc();
-    bAttach = bWantDepth || (dd.Width >= cd.Width && dd.Height >= cd.Height);
-  }
+  if (m_pDepthStencil)
+    bAttach = bWantDepth || (m_pDepthStencil->GLWidth() >= m_pRenderTarget->GLWidth() &&
+                             m_pDepthStencil->GLHeight() >= m_pRenderTarget->GLHeight());
   GLuint uDepth = bAttach ? m_pDepthStencil->DepthRenderbuffer() : 0;
   GLuint fbo = FramebufferFor(m_pRenderTarget->ColorTexture(), uDepth, bAttach && m_pDepthStencil->HasStencil());
   if (fbo != m_uBoundFramebuffer) {
@@ -443,7 +499,16 @@ bool CDevice::BindTarget(bool bWantDepth) {
 
 void CDevice::ApplyViewport() {
   if (!m_bViewportDirty) return;
-  glViewport((GLint)m_viewport.X, (GLint)m_viewport.Y, (GLsizei)m_viewport.Width, (GLsizei)m_viewport.Height);
+  // In device pixels; the programs keep the viewport as it was set, so that
+  // pre-transformed positions and the pixel-centre offset scale with it.
+  GLint x0 = (GLint)m_viewport.X, y0 = (GLint)m_viewport.Y;
+  GLint x1 = x0 + (GLint)m_viewport.Width, y1 = y0 + (GLint)m_viewport.Height;
+  if (IsScaled()) {
+    const float sx = m_pRenderTarget->ScaleX(), sy = m_pRenderTarget->ScaleY();
+    x0 = (GLint)std::lround(x0 * sx), x1 = (GLint)std::lround(x1 * sx);
+    y0 = (GLint)std::lround(y0 * sy), y1 = (GLint)std::lround(y1 * sy);
+  }
+  glViewport(x0, y0, x1 - x0, y1 - y0);
   glDepthRange(m_viewport.MinZ, m_viewport.MaxZ);
   m_bViewportDirty = false;
   ++m_serials.uViewport;
@@ -492,9 +557,14 @@ HRESULT CDevice::Clear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCOLOR
   glEnable(GL_SCISSOR_TEST);
   LONG vx0 = (LONG)m_viewport.X, vy0 = (LONG)m_viewport.Y;
   LONG vx1 = vx0 + (LONG)m_viewport.Width, vy1 = vy0 + (LONG)m_viewport.Height;
+  const float sx = m_pRenderTarget->ScaleX(), sy = m_pRenderTarget->ScaleY();
   auto clearRect = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
     x0 = std::max(x0, vx0), y0 = std::max(y0, vy0), x1 = std::min(x1, vx1), y1 = std::min(y1, vy1);
     if (x0 >= x1 || y0 >= y1) return;
+    if (IsScaled()) {
+      x0 = std::lround(x0 * sx), x1 = std::lround(x1 * sx);
+      y0 = std::lround(y0 * sy), y1 = std::lround(y1 * sy);
+    }
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glClear(bits);
   };
@@ -517,6 +587,8 @@ void CDevice::CreatePresentProgram() {
   glUseProgram(m_uPresentProgram);
   glUniform1i(glGetUniformLocation(m_uPresentProgram, "u_image"), 0);
   glUniform1i(glGetUniformLocation(m_uPresentProgram, "u_gamma"), 1);
+  m_iPresentSamples = glGetUniformLocation(m_uPresentProgram, "u_samples");
+  m_iPresentPicture = glGetUniformLocation(m_uPresentProgram, "u_picture");
   m_pProgram = nullptr;
   m_bProgramDirty = true;
 }
@@ -538,15 +610,32 @@ HRESULT CDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hD
   m_uActiveUnit = 0;
   glBindTexture(GL_TEXTURE_2D, m_pBackBuffer->ColorTexture());
   TextureBindingsChanged();
+  // The picture keeps its shape: the largest rectangle of the back buffer's
+  // proportions that fits the window, centred, with black bars.
+  const int iWidth = (int)(m_pBackBuffer->GLWidth() / m_uSamples);
+  const int iHeight = (int)(m_pBackBuffer->GLHeight() / m_uSamples);
   int w = 0, h = 0;
   m_context.DrawableSize(&w, &h);
-  if (w <= 0 || h <= 0) w = (int)m_params.BackBufferWidth, h = (int)m_params.BackBufferHeight;
-  GLint filter = (w == (int)m_params.BackBufferWidth && h == (int)m_params.BackBufferHeight) ? GL_NEAREST : GL_LINEAR;
+  if (w <= 0 || h <= 0) w = iWidth, h = iHeight;
+  int pw = w, ph = h;
+  if ((long long)w * iHeight > (long long)h * iWidth)
+    pw = (int)std::lround((double)h * iWidth / iHeight);
+  else
+    ph = (int)std::lround((double)w * iHeight / iWidth);
+  const bool bExact = pw == iWidth && ph == iHeight;
+  GLint filter = bExact && m_uSamples == 1 ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   m_uBoundFramebuffer = 0;
-  glViewport(0, 0, w, h);
+  if (pw != w || ph != h) {
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  const int x0 = (w - pw) / 2, y0 = (h - ph) / 2;
+  glViewport(x0, y0, pw, ph);
   m_bViewportDirty = true;
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
@@ -557,6 +646,8 @@ HRESULT CDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hD
   m_glRaster.bValid = false;
   m_bRasterDirty = true;
   glUseProgram(m_uPresentProgram);
+  glUniform1i(m_iPresentSamples, bExact ? (GLint)m_uSamples : 1);
+  glUniform3i(m_iPresentPicture, x0, y0, ph);
   m_pProgram = nullptr;
   m_bProgramDirty = true;
   glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -578,19 +669,31 @@ void CDevice::GetGammaRamp(UINT swapChain, D3DGAMMARAMP* pRamp) {
 
 HRESULT CDevice::QVReadPixels(IDirect3DSurface9* pSurface, DWORD* pPixels, BOOL applyGamma) {
   auto* pColor = static_cast<CSurface*>(pSurface);
+  if (!pColor) return D3DERR_INVALIDCALL;
+  return QVReadPixelsAt(pSurface, pPixels, pColor->Desc().Width, pColor->Desc().Height, applyGamma);
+}
+
+HRESULT CDevice::QVReadPixelsAt(IDirect3DSurface9* pSurface, DWORD* pPixels, UINT width, UINT height, BOOL applyGamma) {
+  auto* pColor = static_cast<CSurface*>(pSurface);
   if (!pColor || !pPixels || pColor->GetKind() != CSurface::Kind::Color) return D3DERR_INVALIDCALL;
+  const UINT uGLWidth = pColor->GLWidth(), uGLHeight = pColor->GLHeight();
+  if (width == 0 || height == 0 || width > uGLWidth || height > uGLHeight) return D3DERR_INVALIDCALL;
   MakeCurrent();
-  const D3DSURFACE_DESC& d = pColor->Desc();
+  const bool bWhole = width == uGLWidth && height == uGLHeight;
+  std::vector<DWORD> device;
+  if (!bWhole) device.resize((size_t)uGLWidth * uGLHeight);
+  DWORD* pRead = bWhole ? pPixels : device.data();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pColor->ColorTexture(),
                          (GLint)pColor->Level());
   glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glReadPixels(0, 0, (GLsizei)d.Width, (GLsizei)d.Height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pPixels);
+  glReadPixels(0, 0, (GLsizei)uGLWidth, (GLsizei)uGLHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pRead);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   // The draw framebuffer binding is untouched; reads go back to it.
   if (m_uBoundFramebuffer != 0xFFFFFFFF) glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uBoundFramebuffer);
+  if (!bWhole) Downsample(pRead, uGLWidth, uGLHeight, pPixels, width, height);
   if (applyGamma) {
-    size_t n = (size_t)d.Width * d.Height;
+    size_t n = (size_t)width * height;
     for (size_t i = 0; i < n; ++i) {
       DWORD c = pPixels[i];
       DWORD r = m_gamma.red[(c >> 16) & 0xFF] >> 8, g = m_gamma.green[(c >> 8) & 0xFF] >> 8,
@@ -599,6 +702,11 @@ HRESULT CDevice::QVReadPixels(IDirect3DSurface9* pSurface, DWORD* pPixels, BOOL 
     }
   }
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINTERNALERROR;
+}
+
+void CDevice::QVGetRenderScale(float* pScale, UINT* pSamples) {
+  if (pScale) *pScale = m_fScale;
+  if (pSamples) *pSamples = m_uSamples;
 }
 
 void CDevice::EndFrameStats() {

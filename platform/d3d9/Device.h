@@ -22,7 +22,7 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
  public:
   // Builds the context, the back buffer and the automatic depth surface;
   // Valid() tells whether that worked.
-  CDevice(IDirect3D9* pD3D, HWND hWindow, const D3DPRESENT_PARAMETERS& params);
+  CDevice(IDirect3D9* pD3D, HWND hWindow, const D3DPRESENT_PARAMETERS& params, float fScale = 1.0f, UINT uSamples = 1);
   ~CDevice() override;
   bool Valid() const { return m_bValid; }
 
@@ -39,6 +39,10 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   void TextureBindingsChanged();
   // A vertex shader is deleting its programs: the current one may be one.
   void ForgetShaderPrograms();
+  // Device pixels of a surface side asked for as uSize (see
+  // QVD3DSetRenderScale).
+  UINT DeviceExtent(UINT uSize) const;
+  bool IsScaled() const { return m_fScale != 1.0f || m_uSamples != 1; }
   // The context has OpenGL 4.5 (see CGLContext::HasModernPath).
   bool HasModernPath() const { return m_context.HasModernPath(); }
   // Vertex or index bytes a resource uploaded, for the frame statistics.
@@ -129,6 +133,9 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   void GetGammaRamp(UINT swapChain, D3DGAMMARAMP* pRamp) override;
 
   HRESULT QVReadPixels(IDirect3DSurface9* pSurface, DWORD* pPixels, BOOL applyGamma) override;
+  HRESULT QVReadPixelsAt(IDirect3DSurface9* pSurface, DWORD* pPixels, UINT width, UINT height,
+                         BOOL applyGamma) override;
+  void QVGetRenderScale(float* pScale, UINT* pSamples) override;
   void QVSetListener(IQVDeviceListener* pListener) override { m_pListener = pListener; }
   void QVGetShaderCacheStats(UINT* pLookups, UINT* pCompilations) override;
   void QVGetFrameStats(QVFrameStats* pStats) override;
@@ -167,6 +174,9 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   void SetDefaultStates();
   bool CreateBackBuffer(const D3DPRESENT_PARAMETERS& params);
   void CreatePresentProgram();
+  // Copies a rectangle of memory onto a colour surface with a render scale,
+  // each device pixel from the source pixel under its centre.
+  void UpdateScaled(const BYTE* pFrom, UINT uPitch, UINT uBpp, const RECT& r, const POINT& p, CSurface* pDst);
 
   // Binds the framebuffer of the current target; the depth surface joins
   // it when bWantDepth or when it covers the whole target.
@@ -208,6 +218,8 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
 
   IDirect3D9* m_pD3D;
   bool m_bValid = false;
+  float m_fScale;
+  UINT m_uSamples;
   CGLContext m_context;
   HWND m_hWindow;
   D3DPRESENT_PARAMETERS m_params;
@@ -246,6 +258,8 @@ class CDevice : public CRefCounted<IDirect3DDevice9> {
   CStreamBuffer m_vertexStream;
   CStreamBuffer m_indexStream;
   GLuint m_uPresentProgram = 0;
+  GLint m_iPresentSamples = -1;
+  GLint m_iPresentPicture = -1;
   GLuint m_uGammaTexture = 0;
   bool m_bGammaDirty = true;
   GLuint m_uBoundFramebuffer = 0xFFFFFFFF;

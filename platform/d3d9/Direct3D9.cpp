@@ -30,6 +30,8 @@ void KeepLargeBlocks() {
 
 D3DFORMAT g_adapterFormat = D3DFMT_X8R8G8B8;
 DWORD g_refusedBehaviors = 0;
+float g_fRenderScale = 1.0f;
+UINT g_uRenderSamples = 1;
 
 bool IsBackBufferFormat(D3DFORMAT format) {
   return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8 || format == D3DFMT_R5G6B5;
@@ -114,7 +116,7 @@ class CDirect3D9 : public CRefCounted<IDirect3D9> {
     if (params.MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
     if (params.BackBufferCount == 0) params.BackBufferCount = 1;
     HWND hWindow = params.hDeviceWindow ? params.hDeviceWindow : hFocusWindow;
-    auto* pDevice = new CDevice(this, hWindow, params);
+    auto* pDevice = new CDevice(this, hWindow, params, g_fRenderScale, g_uRenderSamples);
     if (!pDevice->Valid()) {
       pDevice->Release();
       return D3DERR_NOTAVAILABLE;
@@ -143,3 +145,8 @@ void QVD3DSetAdapterFormat(D3DFORMAT format) {
 }
 
 void QVD3DSetRefusedBehaviors(DWORD behaviorFlags) { qvd3d::g_refusedBehaviors = behaviorFlags; }
+
+void QVD3DSetRenderScale(float scale, UINT samples) {
+  qvd3d::g_fRenderScale = scale >= 1.0f ? scale : 1.0f;
+  qvd3d::g_uRenderSamples = samples >= 1 && samples <= 4 ? samples : 1;
+}

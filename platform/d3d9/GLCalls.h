@@ -78,12 +78,14 @@ bool LoadGLFunctions();
   X(glGetShaderiv) \
   X(glGetStringi) \
   X(glGetUniformLocation) \
+  X(glLineWidth) \
   X(glLinkProgram) \
   X(glMapNamedBufferRange) \
   X(glNamedBufferData) \
   X(glNamedBufferStorage) \
   X(glNamedBufferSubData) \
   X(glPixelStorei) \
+  X(glPointSize) \
   X(glPolygonMode) \
   X(glProvokingVertex) \
   X(glReadBuffer) \
@@ -101,6 +103,7 @@ bool LoadGLFunctions();
   X(glTextureParameteri) \
   X(glUniform1f) \
   X(glUniform1i) \
+  X(glUniform3i) \
   X(glUniform3fv) \
   X(glUniform4f) \
   X(glUniform4fv) \
@@ -191,12 +194,14 @@ QV_EGL_FUNCTIONS(QV_DECLARE_GL_POINTER)
 #define glGetShaderiv(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glGetShaderiv(__VA_ARGS__))
 #define glGetStringi(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glGetStringi(__VA_ARGS__))
 #define glGetUniformLocation(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glGetUniformLocation(__VA_ARGS__))
+#define glLineWidth(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glLineWidth(__VA_ARGS__))
 #define glLinkProgram(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glLinkProgram(__VA_ARGS__))
 #define glMapNamedBufferRange(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glMapNamedBufferRange(__VA_ARGS__))
 #define glNamedBufferData(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glNamedBufferData(__VA_ARGS__))
 #define glNamedBufferStorage(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glNamedBufferStorage(__VA_ARGS__))
 #define glNamedBufferSubData(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glNamedBufferSubData(__VA_ARGS__))
 #define glPixelStorei(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glPixelStorei(__VA_ARGS__))
+#define glPointSize(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glPointSize(__VA_ARGS__))
 #define glPolygonMode(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glPolygonMode(__VA_ARGS__))
 #define glProvokingVertex(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glProvokingVertex(__VA_ARGS__))
 #define glReadBuffer(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glReadBuffer(__VA_ARGS__))
@@ -215,6 +220,7 @@ QV_EGL_FUNCTIONS(QV_DECLARE_GL_POINTER)
 #define glUniform1f(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glUniform1f(__VA_ARGS__))
 #define glUniform1i(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glUniform1i(__VA_ARGS__))
 #define glUniform3fv(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glUniform3fv(__VA_ARGS__))
+#define glUniform3i(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glUniform3i(__VA_ARGS__))
 #define glUniform4f(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glUniform4f(__VA_ARGS__))
 #define glUniform4fv(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glUniform4fv(__VA_ARGS__))
 #define glUniformMatrix3fv(...) (++::qvd3d::g_uGLCalls, ::qvd3d::glapi::glUniformMatrix3fv(__VA_ARGS__))

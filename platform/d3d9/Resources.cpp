@@ -11,16 +11,23 @@ namespace qvd3d {
 // ---- CSurface ----
 
 CSurface::CSurface(CDevice* pDevice, bool bHoldDevice, Kind eKind, const D3DSURFACE_DESC& desc)
-    : m_pDevice(pDevice), m_bHoldDevice(bHoldDevice), m_eKind(eKind), m_desc(desc) {
+    : m_pDevice(pDevice),
+      m_bHoldDevice(bHoldDevice),
+      m_eKind(eKind),
+      m_desc(desc),
+      m_uGLWidth(eKind == Kind::Plain ? desc.Width : pDevice->DeviceExtent(desc.Width)),
+      m_uGLHeight(eKind == Kind::Plain ? desc.Height : pDevice->DeviceExtent(desc.Height)) {
   if (m_bHoldDevice) m_pDevice->AddRef();
   CreateGLObject();
 }
 
-CSurface::CSurface(CTexture* pContainer, UINT uLevel, const D3DSURFACE_DESC& desc)
+CSurface::CSurface(CTexture* pContainer, UINT uLevel, const D3DSURFACE_DESC& desc, UINT uGLWidth, UINT uGLHeight)
     : m_pDevice(pContainer->Device()),
       m_bHoldDevice(false),
       m_eKind(pContainer->IsRenderTarget() ? Kind::Color : Kind::TextureLevel),
       m_desc(desc),
+      m_uGLWidth(uGLWidth),
+      m_uGLHeight(uGLHeight),
       m_pContainer(pContainer),
       m_uLevel(uLevel) {
   if (m_eKind == Kind::TextureLevel) m_bytes.assign((size_t)Pitch() * desc.Height, 0);
@@ -35,8 +42,8 @@ void CSurface::CreateGLObject() {
   if (m_eKind == Kind::Depth) {
     glGenRenderbuffers(1, &m_uRenderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, m_uRenderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, DepthInternalFormat(m_desc.Format), (GLsizei)m_desc.Width,
-                          (GLsizei)m_desc.Height);
+    glRenderbufferStorage(GL_RENDERBUFFER, DepthInternalFormat(m_desc.Format), (GLsizei)m_uGLWidth,
+                          (GLsizei)m_uGLHeight);
     return;
   }
   // A colour target: a texture, so that the present pass and readers can use
@@ -45,7 +52,7 @@ void CSurface::CreateGLObject() {
   glGenTextures(1, &m_uTexture);
   glBindTexture(GL_TEXTURE_2D, m_uTexture);
   GLenum internal = m_desc.Format == D3DFMT_A8R8G8B8 ? GL_RGBA8 : m_desc.Format == D3DFMT_R5G6B5 ? GL_RGB565 : GL_RGB8;
-  glTexImage2D(GL_TEXTURE_2D, 0, (GLint)internal, (GLsizei)m_desc.Width, (GLsizei)m_desc.Height, 0, GL_BGRA,
+  glTexImage2D(GL_TEXTURE_2D, 0, (GLint)internal, (GLsizei)m_uGLWidth, (GLsizei)m_uGLHeight, 0, GL_BGRA,
                GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -158,9 +165,14 @@ CTexture::CTexture(CDevice* pDevice, UINT uWidth, UINT uHeight, UINT uLevels, DW
   UINT w = uWidth, h = uHeight;
   for (UINT i = 0; i < uLevels; ++i) {
     D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, w, h};
-    m_levels.push_back(new CSurface(this, i, desc));
+    // Render targets hold the device's render scale; other textures keep
+    // the texels they are given.
+    // (levels below the first halve as GL's do).
+    UINT gw = IsRenderTarget() ? std::max(1u, pDevice->DeviceExtent(uWidth) >> i) : w;
+    UINT gh = IsRenderTarget() ? std::max(1u, pDevice->DeviceExtent(uHeight) >> i) : h;
+    m_levels.push_back(new CSurface(this, i, desc, gw, gh));
     if (bGL)
-      glTexImage2D(GL_TEXTURE_2D, (GLint)i, (GLint)internal, (GLsizei)w, (GLsizei)h, 0, pInfo->eUploadFormat,
+      glTexImage2D(GL_TEXTURE_2D, (GLint)i, (GLint)internal, (GLsizei)gw, (GLsizei)gh, 0, pInfo->eUploadFormat,
                    pInfo->eUploadType, IsRenderTarget() ? nullptr : m_levels.back()->Memory());
     w = std::max(1u, w / 2);
     h = std::max(1u, h / 2);

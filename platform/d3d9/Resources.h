@@ -41,7 +41,9 @@ class CSurface : public IDirect3DSurface9 {
   enum class Kind { Plain, TextureLevel, Color, Depth };
 
   CSurface(CDevice* pDevice, bool bHoldDevice, Kind eKind, const D3DSURFACE_DESC& desc);
-  CSurface(CTexture* pContainer, UINT uLevel, const D3DSURFACE_DESC& desc);
+  // A level of a render-target texture has uGLWidth × uGLHeight device
+  // pixels; any other level its own size.
+  CSurface(CTexture* pContainer, UINT uLevel, const D3DSURFACE_DESC& desc, UINT uGLWidth, UINT uGLHeight);
   ~CSurface() override;
 
   ULONG AddRef() override;
@@ -55,6 +57,12 @@ class CSurface : public IDirect3DSurface9 {
   Kind GetKind() const { return m_eKind; }
   const D3DSURFACE_DESC& Desc() const { return m_desc; }
   CTexture* Container() const { return m_pContainer; }
+  // The size in device pixels: the size asked for, times the device's
+  // render scale for the back buffer, render targets and depth surfaces.
+  UINT GLWidth() const { return m_uGLWidth; }
+  UINT GLHeight() const { return m_uGLHeight; }
+  float ScaleX() const { return (float)m_uGLWidth / (float)m_desc.Width; }
+  float ScaleY() const { return (float)m_uGLHeight / (float)m_desc.Height; }
   UINT Level() const { return m_uLevel; }
   // The GL texture holding a colour surface (its container's for a level).
   GLuint ColorTexture() const;
@@ -73,6 +81,8 @@ class CSurface : public IDirect3DSurface9 {
   bool m_bHoldDevice;
   Kind m_eKind;
   D3DSURFACE_DESC m_desc;
+  UINT m_uGLWidth;
+  UINT m_uGLHeight;
   CTexture* m_pContainer = nullptr;
   UINT m_uLevel = 0;
   ULONG m_uRefs = 1;

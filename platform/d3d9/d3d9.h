@@ -847,7 +847,16 @@ struct IDirect3DDevice9 : IUnknown {
   // render-target texture) as 0xAARRGGBB, top row first, width × height
   // values; formats without alpha read 0xFF there. With applyGamma the
   // device's gamma ramp is applied, as the viewer sees the back buffer.
+  // A device with a render scale (QVD3DSetRenderScale) reads the picture
+  // averaged down to the size the surface was asked for.
   virtual HRESULT QVReadPixels(IDirect3DSurface9* pSurface, DWORD* pPixels, BOOL applyGamma) = 0;
+  // The same averaged down (or, below the surface's size in device pixels,
+  // left as it is) to width × height values: a capture at the output's size.
+  virtual HRESULT QVReadPixelsAt(IDirect3DSurface9* pSurface, DWORD* pPixels, UINT width, UINT height,
+                                 BOOL applyGamma) = 0;
+  // The render scale and the samples per output pixel along each axis the
+  // device was created with (QVD3DSetRenderScale).
+  virtual void QVGetRenderScale(float* pScale, UINT* pSamples) = 0;
   // Attaches (or, with null, detaches) a listener told every state-setting
   // call; the device does not own it.
   virtual void QVSetListener(IQVDeviceListener* pListener) = 0;
@@ -902,3 +911,14 @@ void QVD3DSetAdapterFormat(D3DFORMAT format);
 // with D3DERR_NOTAVAILABLE, as a machine without that vertex processing
 // would; 0 refuses nothing.
 void QVD3DSetRefusedBehaviors(DWORD behaviorFlags);
+// The render scale of devices created from now on: the back buffer, render
+// targets and depth-stencil surfaces hold samples × round(size × scale)
+// pixels along each axis for every size they are asked for, and everything
+// drawn into them is scaled alike, so that callers keep working in the sizes
+// they asked for. Texture coordinates and textures that are not render
+// targets are not scaled. Present averages samples × samples pixels into
+// one. 1, 1 (the default) is the plain device; a scale below 1 or samples
+// outside 1 to 4 are taken as 1.
+void QVD3DSetRenderScale(float scale, UINT samples);
+// The largest side of a surface in device pixels.
+constexpr UINT kQVMaxDeviceSurfaceSize = 16384;
