@@ -554,7 +554,6 @@ void C3ddLoader::LinkHierarchy() {
       continue;
     }
     o->SetFather(*father);
-    (*father)->AddChild(o);
   }
 }
 

@@ -82,15 +82,23 @@ void CObject::SetObjectName(const char* name) {
   m_szName[sizeof(m_szName) - 1] = '\0';
 }
 
+// A child is listed once however often it is linked: every walk of the
+// hierarchy visits each child once per listing, so a doubled link doubles the
+// work at each level below it. An object is listed by its father exactly
+// when it names that father: the father it names already lists it, and a
+// new father takes it from the old one's list.
 void CObject::SetFather(CObject* father) {
+  if (father == m_pFather) return;
+  if (m_pFather) {
+    std::vector<CObject*>& siblings = m_pFather->m_vChildren;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  }
   m_pFather = father;
   if (father) father->m_vChildren.push_back(this);
 }
 
 void CObject::AddChild(CObject* child) {
-  if (!child) return;
-  child->m_pFather = this;
-  m_vChildren.push_back(child);
+  if (child) child->SetFather(this);
 }
 
 CObject* CObject::GetChild(unsigned index) const { return index < m_vChildren.size() ? m_vChildren[index] : nullptr; }

@@ -41,8 +41,9 @@ class CObject {
   void SetHidden(bool hidden) { m_bHidden = hidden; }
   bool IsHidden() const { return m_bHidden; }
 
-  // Hierarchy. Links are only ever added: the scene rebuilds the graph on each
-  // load. Neither father nor children are owned.
+  // Hierarchy. Neither father nor children are owned. SetFather and AddChild
+  // make the same link: a child already listed is not listed again, and a new
+  // father takes the child from its old father's list.
   void SetFather(CObject* father);
   void AddChild(CObject* child);
   CObject* GetFather() const { return m_pFather; }

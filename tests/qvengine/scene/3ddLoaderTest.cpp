@@ -258,4 +258,33 @@ TEST_F(Loader, ALastErrorSetInsideAHandlerStopsTheRead) {
   qvcommon::QVResetLastError();
 }
 
+// A chain of dummies, each 1 along x from its father: every node lists its
+// one child once, so a walk from the root visits each node once (a doubled
+// link made that 2^depth visits, and the deep chain never finished loading),
+// and the last one stands at the chain's length.
+TEST_F(Loader, ADeepChainIsLinkedOnceAndWalkedOncePerNode) {
+  for (const int depth : {12, 600}) {
+    WriteFile("chain.3dd", [&](C3ddWriter& w) {
+      for (int i = 0; i < depth; ++i) {
+        const std::string name = "d" + std::to_string(i);
+        Node(w, name.c_str(), static_cast<int16_t>(i + 1), static_cast<int16_t>(i == 0 ? -1 : i),
+             [&] { w.Begin(CHUNK_DUMMY), w.Matrix(Translation(1, 0, 0)), w.End(); });
+      }
+    });
+    CScene scene;
+    ASSERT_EQ(scene.GetSceneFrom3dd("chain.3dd"), 0) << ErrorLog();
+    CComplexModel& model = *scene.ComplexModels()[0];
+    ASSERT_EQ(model.m_vRootObjects.size(), 1u);
+    long visits = 0;
+    const std::function<void(const CObject*)> walk = [&](const CObject* o) {
+      ++visits;
+      for (unsigned i = 0; i < o->GetChildCount() && visits <= depth; ++i) walk(o->GetChild(i));
+    };
+    walk(model.m_vRootObjects[0]);
+    ASSERT_EQ(visits, depth) << "chain of " << depth;
+    model.Render(0);
+    EXPECT_FLOAT_EQ(model.m_vDummies.back()->GetWorldMatrix()._41, static_cast<float>(depth)) << "chain of " << depth;
+  }
+}
+
 }  // namespace

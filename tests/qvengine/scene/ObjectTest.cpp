@@ -54,15 +54,25 @@ TEST(Object, NamesAreCutToTwentyNineCharacters) {
   EXPECT_EQ(std::strlen(object.GetObjectName()), 29u);
 }
 
-TEST(Object, ChildrenKeepTheOrderTheyWereLinkedIn) {
-  CObject father, first, second;
+// Both calls make the same link, so linking a child by both (as a loader
+// may) lists it once; a second father takes it from the first one's list.
+TEST(Object, ChildrenKeepTheOrderTheyWereLinkedInAndAreListedOnce) {
+  CObject father, first, second, other;
   first.SetFather(&father);
+  father.AddChild(&first);
   father.AddChild(&second);
+  second.SetFather(&father);
   ASSERT_EQ(father.GetChildCount(), 2u);
   EXPECT_EQ(father.GetChild(0), &first);
   EXPECT_EQ(father.GetChild(1), &second);
   EXPECT_EQ(second.GetFather(), &father);
   EXPECT_EQ(father.GetChild(2), nullptr);
+
+  other.AddChild(&first);
+  EXPECT_EQ(first.GetFather(), &other);
+  ASSERT_EQ(father.GetChildCount(), 1u);
+  EXPECT_EQ(father.GetChild(0), &second);
+  EXPECT_EQ(other.GetChildCount(), 1u);
 }
 
 // Without tracks and with untouched defaults the default matrix is used as it
