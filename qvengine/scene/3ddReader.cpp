@@ -4,6 +4,7 @@
 #include "qvengine/scene/3ddReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -142,10 +143,24 @@ bool C3ddReader::F32(float& v) {
 bool C3ddReader::Vec3(D3DXVECTOR3& v) { return F32(v.x) && F32(v.y) && F32(v.z); }
 
 bool C3ddReader::Matrix(D3DXMATRIX& m) {
+  const uint32_t at = m_uiPos;
   float record[12];
   for (float& f : record)
     if (!F32(f)) return false;
+  if (!Finite(record, 12, at, "matrix")) return false;
   m = Make3ddMatrix(record);
+  return true;
+}
+
+// A matrix or key holding NaN or an infinity places nothing anywhere: every
+// product with it, down the hierarchy, is NaN too.
+bool C3ddReader::Finite(const float* values, int count, uint32_t at, const char* what) {
+  for (int i = 0; i < count; ++i) {
+    if (std::isfinite(values[i])) continue;
+    Fail(at + 4 * i, "%s at offset %u holds the %s value %g at offset %u, which is not a finite number",
+         Name(m_usChunk), m_uiChunkStart, what, static_cast<double>(values[i]), at + 4 * i);
+    return false;
+  }
   return true;
 }
 
@@ -496,7 +511,9 @@ int C3ddReader::ReadKeys(e3ddTrack track, bool target, uint32_t start) {
     keys.resize(n);
     for (_s3ddKey& key : keys) {
       I32(key.iTime);
+      const uint32_t values = m_uiPos;
       for (int i = 0; i < fields; ++i) F32(key.afValue[i]);
+      if (!Finite(key.afValue.data(), fields, values, "key")) return -1;
     }
   }
   return Handler(m_pHandler->OnKeys(track, target, kind, keys));
@@ -533,7 +550,12 @@ int C3ddReader::ReadLightMultiplier() {
   if (n < 0) return Fail(at, "CHUNK_LIGHT_MULTIPLIER at offset %u has a negative count %d", m_uiChunkStart, n);
   if (!Fits(static_cast<uint32_t>(n), 8, "multiplier keys")) return -1;
   std::vector<_s3ddKey> keys(n);
-  for (_s3ddKey& key : keys) I32(key.iTime), F32(key.afValue[0]);
+  for (_s3ddKey& key : keys) {
+    I32(key.iTime);
+    const uint32_t value = m_uiPos;
+    F32(key.afValue[0]);
+    if (!Finite(key.afValue.data(), 1, value, "key")) return -1;
+  }
   return Handler(m_pHandler->OnLightMultiplier(keys));
 }
 

@@ -70,6 +70,9 @@ class C3ddReader {
   bool Matrix(D3DXMATRIX& m);
   bool String(std::string& s);
   bool Skip(uint32_t count);
+  // False (after failing) when one of the values read from offset at on is
+  // NaN or infinite; what names the field ("matrix", "key").
+  bool Finite(const float* values, int count, uint32_t at, const char* what);
   // False (after failing) when count items of size bytes do not fit in the chunk.
   bool Fits(uint64_t count, uint64_t size, const char* what);
 

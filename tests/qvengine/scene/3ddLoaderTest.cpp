@@ -2,6 +2,7 @@
 // it links and places the objects, and that a damaged file leaves nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -178,6 +179,32 @@ TEST_F(Loader, AFileThatFailsLeavesTheSceneEmpty) {
          w.End(), w.End();
        },
        "ERROR: loading diffuse texture 'missing.jpg' failed at scene(1819)"},
+      // Values that place nothing anywhere, named with their offsets.
+      {"a mesh matrix holding NaN",
+       [](C3ddWriter& w) {
+         D3DXMATRIX m = Translation(0, 0, 0);
+         m._42 = std::nanf("");
+         Node(w, "a", 1, -1, [&] { Square(w, m, 0, 0, 1, 0, 0); });
+       },
+       "CHUNK_MESH_MATRIX at offset 39 holds the matrix value nan at offset 85, which is not a finite number"},
+      {"a camera target at infinity",
+       [](C3ddWriter& w) { Camera(w, D3DXVECTOR3(0, 0, -10), D3DXVECTOR3(0, INFINITY, 0)); },
+       "holds the matrix value inf"},
+      {"a position key holding NaN",
+       [](C3ddWriter& w) {
+         Node(w, "a", 1, -1, [&] {
+           Square(w, Translation(0, 0, 0), 0, 0, 1, 0, 0, [&] {
+             PositionKeys(w, KEY_LINEAR_POSITION, {{0, D3DXVECTOR3(0, 0, 0)}, {100, D3DXVECTOR3(-NAN, 0, 0)}});
+           });
+         });
+       },
+       "holds the key value -nan"},
+      {"a light multiplier key of minus infinity",
+       [](C3ddWriter& w) {
+         Light(w, 1, 1, 1);
+         w.Begin(CHUNK_LIGHT_MULTIPLIER), w.I32(1), w.U32(KEY_LINEAR_FLOAT), w.I32(0), w.F32(-INFINITY), w.End();
+       },
+       "holds the key value -inf"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
