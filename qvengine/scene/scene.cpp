@@ -155,6 +155,17 @@ void CScene::RenderWithPresetViewMatrix(int time) {
 }
 
 int CScene::SetFOV(float angle) {
+  if (!IsUsableFOV(angle) || !IsUsableAspect(m_fAspect)) {
+    // The demo sets the lens every frame while it animates it: one line.
+    if (!m_bLensRefusalLogged)
+      QVErrorLog(
+          "Scene: a field of view of %g radians with the aspect ratio %g makes no picture; the projection "
+          "stays as it was",
+          static_cast<double>(angle), static_cast<double>(m_fAspect));
+    m_bLensRefusalLogged = true;
+    return 1;
+  }
+  m_bLensRefusalLogged = false;
   const float n = g_fNearClipping, f = g_fFarClipping;
   const float h = std::cos(angle / 2) / std::sin(angle / 2);
   g_fFOV = angle;

@@ -4,6 +4,7 @@
 // lights, shadows and wireframe.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -50,7 +51,15 @@ class CScene : public IRenderable {
   void RenderWithPresetViewMatrix(int time);
 
   // The projection for the field of view (radians) and the scene's aspect; 0.
+  // A field of view or aspect that gives no picture (IsUsableFOV,
+  // IsUsableAspect) changes nothing and gives 1, the error log told once
+  // until a usable pair comes.
   int SetFOV(float angle);
+  // Between 0 and pi radians, both excluded: a zero, straight or wider angle,
+  // an infinity or NaN makes a projection that shows nothing or a mirror.
+  static bool IsUsableFOV(float angle) { return angle > 0.0f && angle < 3.14159265f; }
+  // A positive finite number.
+  static bool IsUsableAspect(float aspect) { return std::isfinite(aspect) && aspect > 0.0f; }
   // Blocks of six ints: (unused, x1, y1, x2, y2, camera) and (index, x1, y1,
   // x2, y2, camera). ChangeViewPort gives 1 for an index that is not a viewport.
   int AddNewViewPort(void* block);
@@ -121,6 +130,7 @@ class CScene : public IRenderable {
   bool m_bGlobalScaleOn = false;
   D3DXMATRIX m_mtrxGlobal;
   unsigned m_uiLoadCount = 0;
+  bool m_bLensRefusalLogged = false;
 };
 
 }  // namespace qvengine

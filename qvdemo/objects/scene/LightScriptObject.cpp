@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "qvdemo/objects/base/ScriptCalls.h"
+#include "qvdemo/objects/scene/FiniteArguments.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvengine/scene/lightmanager.h"
 #include "qvengine/scene/scene.h"
@@ -66,8 +67,10 @@ int CLightScriptObject::ApplyTransform(void* p) {
 void CLightScriptObject::FuncSetMultiplier() {
   const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (!arg) return;
+  const float multiplier = *static_cast<const float*>(arg->pAddress);
+  if (!QVFiniteArgument("setmultiplier", "multiplier", multiplier)) return;
   ActOrSchedule(static_cast<int (CSceneObjScriptObject::*)(void*)>(&CLightScriptObject::SetMultiplierEvent),
-                NewParamBlock<float>(*static_cast<const float*>(arg->pAddress)));
+                NewParamBlock<float>(multiplier));
 }
 
 int CLightScriptObject::SetMultiplierEvent(void* p) {

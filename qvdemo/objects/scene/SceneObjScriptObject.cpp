@@ -5,6 +5,7 @@
 
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/objects/base/ScriptCalls.h"
+#include "qvdemo/objects/scene/FiniteArguments.h"
 #include "qvdemo/objects/scene/SceneScriptObject.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvengine/core/qvengine.h"
@@ -119,6 +120,7 @@ void CSceneObjScriptObject::FuncSetPosition() {
   const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (!arg) return;
   const D3DXVECTOR3 v = *static_cast<const D3DXVECTOR3*>(arg->pAddress);
+  if (!QVFiniteArgument("setposition", "position", v)) return;
   if (QVActsNow(this)) {
     if (CObject* object = Selected()) object->SetPositionDefault(v);
     return;
@@ -130,6 +132,7 @@ void CSceneObjScriptObject::FuncSetScale() {
   const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (!arg) return;
   const D3DXVECTOR3 v = *static_cast<const D3DXVECTOR3*>(arg->pAddress);
+  if (!QVFiniteArgument("setscale", "scale", v)) return;
   if (QVActsNow(this)) {
     if (CObject* object = Selected()) object->SetScaleDefault(v);
     return;
@@ -144,6 +147,7 @@ void CSceneObjScriptObject::FuncSetRotation() {
   if (!axisArg || !angleArg) return;
   const D3DXVECTOR3 axis = *static_cast<const D3DXVECTOR3*>(axisArg->pAddress);
   const float angle = *static_cast<const float*>(angleArg->pAddress);
+  if (!QVFiniteArgument("setrotation", "axis", axis) || !QVFiniteArgument("setrotation", "angle", angle)) return;
   D3DXQUATERNION q;
   D3DXQuaternionRotationAxis(&q, &axis, angle * kQVDegree);
   ActOrSchedule(&CSceneObjScriptObject::SetRotationEvent, NewParamBlock<D3DXQUATERNION>(q));

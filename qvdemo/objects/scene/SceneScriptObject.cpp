@@ -7,6 +7,7 @@
 
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/objects/base/ScriptCalls.h"
+#include "qvdemo/objects/scene/FiniteArguments.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvdemo/script/ScriptText.h"
 #include "qvfw/effects/common/DemoTime.h"
@@ -148,6 +149,13 @@ void CSceneScriptObject::FuncNewFov() {
     QVErrorLog("VM: FuncSetFOV failed. Invalid param.");
     return;
   }
+  if (!CScene::IsUsableFOV(value)) {
+    QVSetLastError(QV_ERR_UNEXPECTED_VALUE);
+    QVSetAdditionalErrorInformation(
+        "ERROR: newfov: a field of view of %g radians makes no picture; it must lie between 0 and pi",
+        static_cast<double>(value));
+    return;
+  }
   float* block = NewParamBlock<float>(value);
   QVActOrSchedule(this, &CSceneScriptObject::ApplyFov, static_cast<void*>(block));
 }
@@ -184,11 +192,11 @@ bool CSceneScriptObject::ReadKey(int* time, D3DXVECTOR3* v) {
 void CSceneScriptObject::FuncAddScaleKey() {
   int time = 0;
   D3DXVECTOR3 v;
-  if (ReadKey(&time, &v)) m_pScene->AddGlobalScaleKey(time, v);
+  if (ReadKey(&time, &v) && QVFiniteArgument("addscalekey", "scale", v)) m_pScene->AddGlobalScaleKey(time, v);
 }
 
 void CSceneScriptObject::FuncAddPosKey() {
   int time = 0;
   D3DXVECTOR3 v;
-  if (ReadKey(&time, &v)) m_pScene->AddGlobalPosKey(time, v);
+  if (ReadKey(&time, &v) && QVFiniteArgument("addposkey", "position", v)) m_pScene->AddGlobalPosKey(time, v);
 }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "qvdemo/objects/base/ScriptCalls.h"
+#include "qvdemo/objects/scene/FiniteArguments.h"
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvengine/scene/CameraManager.h"
 #include "qvengine/scene/scene.h"
@@ -46,8 +47,10 @@ int CTargetCamScriptObject::ApplyTransform(void* p) {
 void CTargetCamScriptObject::FuncSetTarget() {
   const qvscript::_sDataMember* arg = GetVM()->GetInstructionData();
   if (!arg) return;
+  const D3DXVECTOR3 target = *static_cast<const D3DXVECTOR3*>(arg->pAddress);
+  if (!QVFiniteArgument("settarget", "target", target)) return;
   ActOrSchedule(static_cast<int (CSceneObjScriptObject::*)(void*)>(&CTargetCamScriptObject::SetTargetEvent),
-                NewParamBlock<D3DXVECTOR3>(*static_cast<const D3DXVECTOR3*>(arg->pAddress)));
+                NewParamBlock<D3DXVECTOR3>(target));
 }
 
 int CTargetCamScriptObject::SetTargetEvent(void* p) {

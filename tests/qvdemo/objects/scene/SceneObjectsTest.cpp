@@ -151,4 +151,62 @@ box.changetransform for 100 ms
   EXPECT_FLOAT_EQ(square->GetWorldMatrix()._41, 0.0f);
 }
 
+// Values that make no picture are refused where a script gives them, with
+// a script error naming the value; nothing of them reaches the scene.
+TEST_F(SceneObjects, ValuesThatMakeNoPictureAreScriptErrors) {
+  const struct {
+    const char* call;
+    const char* error;
+  } cases[] = {
+      {"world.newfov is 0", "a field of view of 0 radians makes no picture"},
+      {"world.newfov is \"inf\"", "a field of view of inf radians"},
+      {"world.newfov is 3.5", "a field of view of 3.5 radians"},
+      {"world.addposkey at 100 with \"nan\" 0 0", "addposkey: the position (nan, 0, 0)"},
+      {"world.addscalekey at 100 with 1 \"-inf\" 1", "addscalekey: the scale (1, -inf, 1)"},
+      {"box.setposition to \"(nan,0,0)\"", "setposition: the position (nan, 0, 0)"},
+      {"box.setscale to \"(1,1,inf)\"", "setscale: the scale (1, 1, inf)"},
+      {"box.setrotation to axis \"(0,nan,0)\" angle 90", "setrotation: the axis (0, nan, 0)"},
+      {"eye.settarget to \"(inf,0,0)\"", "settarget: the target (inf, 0, 0)"},
+      {"lamp.setmultiplier to \"nan\"", "setmultiplier: the multiplier nan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_FALSE(RunScript(std::string(R"q3(
+demo scenes
+object world is Scene
+object box is SceneObj
+object eye is TargetCam
+object lamp is Light
+world.load3dd lit.3dd
+box.get square from world
+eye.get cam from world
+lamp.get sun from world
+)q3") + c.call + "\n"));
+    EXPECT_NE(m_sError.find(c.error), std::string::npos) << m_sError;
+    CScene* scene = Object<CSceneScriptObject>("world")->GetScene();
+    EXPECT_EQ(scene->GlobalPosTrack(), nullptr);
+    EXPECT_EQ(scene->GlobalScaleTrack(), nullptr);
+    EXPECT_EQ(scene->ComplexModels()[0]->m_vMeshes[0]->GetPositionDefault(), D3DXVECTOR3(0, 0, 0));
+  }
+}
+
+// The lens the general functions set is checked when the scene applies it:
+// a zero aspect leaves the projection as it was, and the error log says why.
+TEST_F(SceneObjects, ALensThatMakesNoPictureLeavesTheProjection) {
+  ASSERT_TRUE(RunScript(R"q3(
+demo scenes
+object world is Scene
+world.load3dd lit.3dd
+set world.aspect to 0
+world.show
+)q3")) << m_sError;
+  g_fFOV = 0.3f;
+  const D3DXMATRIX before = g_mtrxProjection;
+  PlayFrame(0);
+  EXPECT_FLOAT_EQ(g_fFOV, 0.3f);
+  EXPECT_EQ(g_mtrxProjection, before);
+  EXPECT_NE(ReadText("DizizeDa.log").find("a field of view of 0.8 radians with the aspect ratio 0 makes no picture"),
+            std::string::npos);
+}
+
 }  // namespace
