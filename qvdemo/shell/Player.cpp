@@ -211,6 +211,13 @@ int CPlayer::LoadScript(const char* pcSource, const char* pcCompiled, std::vecto
         pvProgram->assign(p, p + pBlock->GetSize());
       }
       bOk = pBlock && m_pVM->Load(pBlock->GetPtr(), pBlock->GetSize()) == 0 && m_pVM->Run() == 0;
+    } else if (pvProgram) {
+      // A folder the player may not write in (a demo installed for all
+      // users) still plays: the program runs from memory.
+      qvcommon::QVResetLastError();
+      pvProgram->resize(static_cast<size_t>(m_pCompiler->GetProgramSize()));
+      m_pCompiler->CopyProgram(pvProgram->data());
+      bOk = m_pVM->Load(pvProgram->data(), static_cast<int>(pvProgram->size())) == 0 && m_pVM->Run() == 0;
     }
   }
   if (!bOk) {

@@ -101,6 +101,19 @@ TEST_F(Player, AScriptThatDoesNotCompileStillStartsWithTheErrorOnTheConsoleAndIn
   EXPECT_EQ(player.Shutdown(), 0);
 }
 
+TEST_F(Player, ADemoWhoseCompiledScriptCannotBeWrittenPlaysFromMemory) {
+  // As in a folder the user may not write in: script.cq3 cannot be made.
+  WriteFile("script.q3", std::string("demo readonly\n") + MUSIC + "print loaded\nat ms 100\nprint later\n");
+  fs::create_directory("script.cq3");
+  CPlayer player(Capture(10, 200));
+  ASSERT_EQ(player.Startup(), 0);
+  EXPECT_EQ(RunLoop(player), 3);
+  EXPECT_EQ(player.Shutdown(), 0);
+  const std::string log = ReadFile("Demo.log");
+  EXPECT_NE(log.find("VM: loaded"), std::string::npos) << log;
+  EXPECT_NE(log.find("VM: later"), std::string::npos) << log;
+}
+
 TEST_F(Player, TheConsoleRunsTypedLinesEditsDatascriptAndRestartsWithF5) {
   WriteFile("script.q3", "demo first\nprint loaded\n");
   CPlayer player(Capture(10, -1));
