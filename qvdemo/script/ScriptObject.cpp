@@ -115,10 +115,12 @@ void CScriptObject::RegisterFunction(ScriptHandler handler, const char* szGramma
   m_vHandlers.push_back(std::move(handler));
   m_vFunctionNames.emplace_back(vTokens[0]);
   // The first registration of a name keeps it.
-  m_mapFunctions.try_emplace(Q3Lower(vTokens[0]), std::move(function));
+  m_mapFunctions.try_emplace(Q3Lower(vTokens[0]), function.iNumber);
+  m_vFunctions.push_back(std::move(function));
 }
 
 void CScriptObject::AddHandler(ScriptHandler handler) {
+  m_vFunctions.push_back({{}, static_cast<int>(m_vHandlers.size())});
   m_vHandlers.push_back(std::move(handler));
   m_vFunctionNames.emplace_back();
 }
@@ -163,7 +165,12 @@ void CScriptObject::SetDataMembers(std::vector<qvscript::_sDataMember> vMembers)
 
 const qvscript::_sScriptFunction* CScriptObject::FindFunction(std::string_view sName) const {
   auto it = m_mapFunctions.find(Q3Lower(sName));
-  return it == m_mapFunctions.end() ? nullptr : &it->second;
+  return it == m_mapFunctions.end() ? nullptr : &m_vFunctions[static_cast<size_t>(it->second)];
+}
+
+const qvscript::_sScriptFunction* CScriptObject::GetFunction(int iNumber) const {
+  if (iNumber < 0 || iNumber >= GetFunctionCount()) return nullptr;
+  return &m_vFunctions[static_cast<size_t>(iNumber)];
 }
 
 int CScriptObject::FindDataMember(std::string_view sName) const {

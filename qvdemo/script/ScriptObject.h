@@ -100,6 +100,9 @@ class CScriptObject : public qvcommon::CClass {
 
   // Lookups by name, case-insensitive; null or -1 when unknown.
   const qvscript::_sScriptFunction* FindFunction(std::string_view sName) const;
+  // The function with this number (a handler without a grammar has an empty
+  // one), or null: what a program word that calls it reads as arguments.
+  const qvscript::_sScriptFunction* GetFunction(int iNumber) const;
   int FindDataMember(std::string_view sName) const;
 
   int GetFunctionCount() const { return static_cast<int>(m_vHandlers.size()); }
@@ -135,9 +138,11 @@ class CScriptObject : public qvcommon::CClass {
   std::vector<ScriptHandler> m_vHandlers;
   std::vector<qvscript::_sDataMember> m_vDataMembers;
   std::vector<std::string> m_vFunctionNames;
+  // By number; a later function of a name already taken keeps its own grammar.
+  std::vector<qvscript::_sScriptFunction> m_vFunctions;
   std::vector<std::string> m_vDataMemberNames;
   // Keys are lower-case; script names compare case-insensitively.
-  std::unordered_map<std::string, qvscript::_sScriptFunction> m_mapFunctions;
+  std::unordered_map<std::string, int> m_mapFunctions;
   std::unordered_map<std::string, int> m_mapDataMembers;
   CVM* m_pVM = nullptr;
 };

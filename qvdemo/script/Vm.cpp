@@ -6,6 +6,7 @@
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/script/GlobalScriptObject.h"
 #include "qvdemo/script/HeapScriptObject.h"
+#include "qvdemo/script/ProgramCheck.h"
 #include "qvdemo/script/ScriptRegistry.h"
 
 #include <cstring>
@@ -43,18 +44,30 @@ int CVM::Load(const void* pBytes, int iLength) {
     QVSetAdditionalErrorInformation("Could not load script as VM is not ok. %s(%d)", "Vm", 219);
     return 1;
   }
+  if (iLength < 0 || (!pBytes && iLength > 0)) iLength = 0;
+  const auto* p = static_cast<const unsigned char*>(pBytes);
+  if (RefuseUnsound(p, iLength)) return 1;
   if (m_bLoaded) {
     QVDemoLog("VM: Freeing memory and throwing away old script for new one...");
     m_vProgram.clear();
     m_iIP = -4;
   }
-  if (iLength < 0 || (!pBytes && iLength > 0)) iLength = 0;
-  const auto* p = static_cast<const unsigned char*>(pBytes);
   m_vProgram.assign(p, p + iLength);
   m_iProgramSize = iLength;
   m_iTimeOffset = -1;
   m_bLoaded = true;
   return 0;
+}
+
+// A damaged program (a file cut short, bytes overwritten) is refused before
+// any of it runs, with what q3c's listing names: its first fault and where.
+bool CVM::RefuseUnsound(const unsigned char* pProgram, int iLength) const {
+  CProgramCheck check([this](int iNumber) -> const CScriptObject* { return GetObject(iNumber); });
+  if (check.Check(pProgram, iLength) == 0) return false;
+  QVSetLastError(QV_ERR_CORRUPT_DATA);
+  QVSetAdditionalErrorInformation("VM: Refused a damaged program: fault at offset %d: %s", check.GetFault().iOffset,
+                                  check.GetFault().sMessage.c_str());
+  return true;
 }
 
 CScriptObject* CVM::GetObject(int iNumber) const {
@@ -77,10 +90,12 @@ const qvscript::_sWord* CVM::Next() {
     m_iIP = static_cast<int>(llNext);
     return nullptr;
   }
-  // A word must lie wholly inside the program, wherever a jump left us.
+  // A word must lie wholly inside the program, wherever a jump left us. The
+  // pointer stays invalid: every later read fails too, and the run ends
+  // there instead of starting the program again from its first word.
   if (llNext < 0 || llNext + 4 > m_iProgramSize) {
     SetIllegalPosition();
-    m_iIP = -4;
+    m_iIP = -1;
     return nullptr;
   }
   m_iIP = static_cast<int>(llNext);

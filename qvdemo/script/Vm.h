@@ -33,7 +33,8 @@ class CVM {
   CVM(const CVM&) = delete;
   CVM& operator=(const CVM&) = delete;
 
-  // Takes a copy of a program; 1 when the machine is not usable.
+  // Takes a copy of a program; 1 when the machine is not usable or the
+  // program is unsound (see CProgramCheck), which leaves the machine as it was.
   int Load(const void* pBytes, int iLength);
   // Runs the loaded program to its end; 0, or 1 when it stopped on an error.
   int Run();
@@ -77,6 +78,7 @@ class CVM {
   int m_iRunDepth = 0;
 
  private:
+  bool RefuseUnsound(const unsigned char* pProgram, int iLength) const;
   void SetIllegalPosition();
   int Callback();
   // The end of a run: 1 when an object constant is still waiting for its object.

@@ -56,18 +56,94 @@ _sRun RunProgram(const std::vector<unsigned char>& vProgram, CVM** ppVM = nullpt
   return run;
 }
 
+std::vector<unsigned char> Compile(const char* szSource) {
+  CCompiler compiler(nullptr);
+  compiler.SetSource(szSource, static_cast<int>(std::strlen(szSource)));
+  EXPECT_EQ(compiler.Compile(), 0) << szSource;
+  return {compiler.GetProgram(), compiler.GetProgram() + compiler.GetProgramSize()};
+}
+
+// Constants, a macro, a declaration and calls with constants, members and
+// labels as arguments; its listing (q3c --list) gives the offsets below.
+const char* const kDamageScript =
+    "macro m print \"x\" demo d object a is Argument at ms 100 set testint to a.id call m loop m for 2 times";
+
 }  // namespace
 
-TEST(Vm, EmptyAndMinimalProgramsEndWithoutError) {
-  _sRun empty = RunProgram({});
-  EXPECT_EQ(empty.iResult, 0);
-  EXPECT_EQ(empty.iCode, QV_OK);
+TEST(Vm, MinimalProgramEndsWithoutErrorAndAnEmptyOneIsRefused) {
   _sRun minimal = RunProgram(CProgram().Start().v);
   EXPECT_EQ(minimal.iResult, 0);
   EXPECT_EQ(minimal.iCode, QV_OK);
+  _sRun empty = RunProgram({});
+  EXPECT_EQ(empty.iResult, 1);
+  EXPECT_EQ(empty.sInfo, "VM: Refused a damaged program: fault at offset 0: the program is empty");
 }
 
-TEST(Vm, MalformedProgramsFailWithinTheirBounds) {
+// One compiled script, damaged in every kind of place: cut short inside the
+// constants, the start sequence, a declaration and the arguments of each
+// kind of call, cut at the block a jump leads to, or with single words
+// overwritten. The machine refuses each before any of it runs.
+TEST(Vm, DamagedProgramsAreRefusedAtLoadWithTheirFault) {
+  const std::vector<unsigned char> vProgram = Compile(kDamageScript);
+  ASSERT_EQ(vProgram.size(), 99u);
+  struct _sCase {
+    size_t nKeep;  // bytes kept
+    int iPatch;    // offset of a 16-bit value overwritten, or -1
+    int iValue;    // written there
+    const char* szFault;
+  };
+  const _sCase aCases[] = {
+      {6, -1, 0, "0: text constant without its terminating zero"},
+      {30, -1, 0, "23: incomplete start sequence"},
+      {47, -1, 0, "31: label 16 does not lead to a block start"},
+      {55, -1, 0, "51: object declaration without its type word"},
+      {65, -1, 0, "63: the program ends inside the arguments of \"at\""},
+      {77, -1, 0, "75: the program ends inside the arguments of \"set\""},
+      {85, -1, 0, "83: the program ends inside the arguments of \"call\""},
+      {97, -1, 0, "95: the program ends inside the arguments of \"loop\""},
+      {99, 85, 8, "83: label 8 does not lead to a block start"},
+      {99, 65, 3, "63: constant 3 is not in the constants section"},
+      {99, 77, 99, "75: object 2 (Argument) has no member 99"},
+      {99, 67, 5, "67: call of object 5, which the program does not declare"},
+      {99, 55, 9, "55: no script object type has the id 9"},
+  };
+  for (const _sCase& test : aCases) {
+    std::vector<unsigned char> vDamaged(vProgram.begin(), vProgram.begin() + static_cast<long>(test.nKeep));
+    if (test.iPatch >= 0) {
+      vDamaged[static_cast<size_t>(test.iPatch)] = static_cast<unsigned char>(test.iValue);
+      vDamaged[static_cast<size_t>(test.iPatch) + 1] = 0;
+    }
+    CVM* pVM = nullptr;
+    _sRun run = RunProgram(vDamaged, &pVM);
+    EXPECT_EQ(run.iResult, 1) << test.szFault;
+    EXPECT_EQ(run.iCode, QV_ERR_CORRUPT_DATA) << test.szFault;
+    EXPECT_EQ(run.sInfo, std::string("VM: Refused a damaged program: fault at offset ") + test.szFault);
+    EXPECT_EQ(pVM->GetObjectCount(), 2) << test.szFault;
+  }
+}
+
+// Past its check, the machine still never reads beyond the end of its
+// program nor starts it again: a program cut short under a running machine
+// (in the middle of an argument, or before the arguments of a call) ends
+// where its words end. Each word runs at most once.
+TEST(Vm, AProgramCutShortWhileLoadedEndsAtItsEnd) {
+  const std::vector<unsigned char> vProgram = Compile(kDamageScript);
+  for (int iKeep : {65, 71, 85}) {
+    CEventManager events;
+    CVM vm(&events, [](const void*, int, int iCode) { return QVFailed(iCode) ? 1 : 0; });
+    vm.SetWordLimit(10000);
+    ASSERT_EQ(vm.Load(vProgram.data(), static_cast<int>(vProgram.size())), 0);
+    vm.m_vProgram.resize(static_cast<size_t>(iKeep));
+    vm.m_iProgramSize = iKeep;
+    vm.Run();
+    EXPECT_STREQ(QVGetAdditionalErrorInformation(), "The instruction pointer was set to an illegal position.") << iKeep;
+    EXPECT_LE(vm.m_llWords, iKeep / 4) << iKeep;
+    EXPECT_EQ(vm.GetObjectCount(), 3) << iKeep;
+    QVResetLastError();
+  }
+}
+
+TEST(Vm, MalformedProgramsThatPassTheCheckFailAtRunTime) {
   struct _sCase {
     const char* szWhat;
     std::vector<unsigned char> vProgram;
@@ -76,35 +152,10 @@ TEST(Vm, MalformedProgramsFailWithinTheirBounds) {
     const char* szInfoStart;
   };
   const _sCase aCases[] = {
-      {"int record cut off", CProgram().W(1, 0).B({1, 7, 0}).v, 1, QV_ERR_CORRUPT_DATA, "CHeapScriptObject::SaveData"},
-      {"text without its zero", CProgram().W(1, 0).B({3, 'a', 'b'}).v, 1, QV_ERR_CORRUPT_DATA, "CHeapScriptObject"},
-      {"record type byte missing", CProgram().W(1, 0).v, 1, QV_ERR_CORRUPT_DATA, "CHeapScriptObject"},
-      {"unknown constant type", CProgram().W(1, 0).B({9, 0, 0, 0, 0}).v, 1, QV_ERR_TYPE_MISMATCH,
-       "CHeapScriptObject::SaveData encountered data with unknown type-id '9'!"},
-      {"object constant out of range", CProgram().W(1, 0).B({8, 99, 0}).v, 1, QV_ERR_SPECIFIC, "CHeapScriptObject"},
-      {"jump beyond the end", CProgram().W(1, 4).W(1, 2).W(0xFFFF, 400).v, 0, QV_ERR_SPECIFIC,
-       "The instruction pointer was set to an illegal position."},
-      {"jump to a partial word", CProgram().W(1, 4).W(1, 2).W(0xFFFF, 6).W(1, 3).v, 0, QV_ERR_SPECIFIC,
-       "The instruction pointer was set to an illegal position."},
-      {"jump word missing", CProgram().W(1, 4).W(1, 2).v, 0, QV_ERR_SPECIFIC,
-       "The instruction pointer was set to an illegal position."},
-      {"object out of range", CProgram().Start().W(9, 0).v, 1, QV_ERR_SPECIFIC,
-       "VM: Out of range exception occurred while executing bytecode! (invalid vector<T> subscript)"},
-      {"function out of range", CProgram().Start().W(0, 99).v, 1, QV_ERR_SPECIFIC, "VM: Out of range exception"},
-      {"argument out of range", CProgram().Start().W(0, 3).W(0, 500).v, 1, QV_ERR_SPECIFIC,
-       "Compiler: Out of range exception raised in GetInstructionData! s1:0 s2:500"},
-      {"object type without a factory", CProgram().Start().W(0, 0).W(3, 2).v, 1, QV_ERR_NULL_POINTER,
-       "Global object: No script object type has the id 3."},
       {"call of something that is no macro", CProgram().W(1, 0).B({3, 0}).Start().W(0, 1).W(1, 0).v, 1, QV_ERR_SPECIFIC,
        "VM: call expects the name of a macro"},
       {"return with nothing to return to", CProgram().Start().W(1, 3).v, 1, QV_ERR_SPECIFIC,
        "Heap: Call-Stack is empty but has been referenced! Cannot return to caller."},
-      // Object 2 is a second global; its call lands on a return past the
-      // main path's jump to the end, which finds the call on the machine's
-      // one call stack.
-      {"a call through a second global object",
-       CProgram().Start().W(0, 0).W(0, 2).W(2, 1).W(0xFFFF, 28).W(1, 2).W(0xFFFF, 32).W(1, 3).v, 0, QV_OK, ""},
-      {"endless jump", CProgram().W(1, 4).W(1, 2).W(0xFFFF, 0).W(1, 2).W(0xFFFF, 0).v, 1, QV_OK, ""},
   };
   for (const _sCase& test : aCases) {
     _sRun run = RunProgram(test.vProgram);
@@ -112,6 +163,14 @@ TEST(Vm, MalformedProgramsFailWithinTheirBounds) {
     EXPECT_EQ(run.iCode, test.iCode) << test.szWhat << ": " << run.sInfo;
     EXPECT_EQ(run.sInfo.rfind(test.szInfoStart, 0), 0u) << test.szWhat << ": " << run.sInfo;
   }
+}
+
+// A program may declare another global object; its calls must reach the
+// machine's one heap and call stack.
+TEST(Vm, ASecondGlobalObjectCallsMacros) {
+  _sRun run = RunProgram(Compile("macro m print \"x\" demo d object g is global g.call m"));
+  EXPECT_EQ(run.iResult, 0);
+  EXPECT_EQ(run.iCode, QV_OK) << run.sInfo;
 }
 
 TEST(Vm, EndlessRecursionOverflowsTheCallStackInsteadOfMemory) {
