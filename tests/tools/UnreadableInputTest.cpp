@@ -34,6 +34,7 @@ TEST(UnreadableInput, EveryToolNamesTheFileAndTheReason) {
       {"qvfont", "effect --dump FILE"},
       {"qvfont", "show FILE -o x.png"},
       {"qvsong", "FILE x.mod"},
+      {"qv3dd", "dump FILE"},
   };
   const struct {
     const char* pcFile;

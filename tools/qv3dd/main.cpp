@@ -1,12 +1,12 @@
 // qv3dd: the author's tool for 3dd scene files: lists them and converts
 // models from the formats modelling packages export.
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tools/common/ToolFile.h"
 #include "tools/qv3dd/Converter.h"
 #include "tools/qv3dd/Dumper.h"
 
@@ -50,12 +50,12 @@ const char kHelp[] =
     "back when it loads), and texture coordinates keep their images upright.\n";
 
 int Dump(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "qv3dd: cannot open '" << path << "'\n";
+  std::vector<uint8_t> file;
+  std::string reason;
+  if (!QVToolReadFile(path, file, reason)) {
+    std::cerr << "qv3dd: " << path << ": " << reason << "\n";
     return 1;
   }
-  std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   qv3dd::C3ddDumper dumper(std::cout);
   return dumper.Dump(file);
 }
