@@ -216,6 +216,20 @@ std::vector<double> CConverter::AnimatedTimes(int index) const {
   return {times.begin(), times.end()};
 }
 
+namespace {
+
+// Whether the file, links followed, lies in the folder or below it.
+bool InsideFolder(const fs::path& file, const fs::path& folder) {
+  std::error_code fileError, folderError;
+  const fs::path inFull = fs::weakly_canonical(file, fileError);
+  const fs::path folderFull = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, folderError);
+  if (fileError || folderError) return false;
+  const fs::path relative = inFull.lexically_relative(folderFull);
+  return !relative.empty() && relative.is_relative() && *relative.begin() != "..";
+}
+
+}  // namespace
+
 std::string CConverter::ExportImage(const std::string& path, const std::string& input, const std::string& output) {
   fs::path outDir = fs::path(output).parent_path();
   std::string stem = fs::path(output).stem().string();
@@ -233,7 +247,14 @@ std::string CConverter::ExportImage(const std::string& path, const std::string& 
     out.write(reinterpret_cast<const char*>(tex->pcData), tex->mWidth);
     return name;
   }
-  fs::path source = fs::path(input).parent_path() / path;
+  const fs::path folder = fs::path(input).parent_path();
+  fs::path source = folder / path;
+  // A model names its images; it has no say over files outside its own
+  // folder ("../../etc/passwd", "/etc/hostname", or a link leading out).
+  if (!InsideFolder(source, folder)) {
+    Warn("image '" + path + "' lies outside the model's folder: not copied, and the material goes without it");
+    return "";
+  }
   std::string name = source.filename().string();
   std::error_code error;
   if (!fs::exists(source, error)) {

@@ -172,6 +172,51 @@ D3DXVECTOR3 WorldPoint(const qvtest::CGltfFile& gltf, int node, const double* p)
   return D3DXVECTOR3(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
 }
 
+// A model may name any file as its image; only files inside its own folder
+// are copied beside the scene. Others are refused by name, with a warning,
+// and the conversion goes on without that map.
+TEST(Qv3ddConvert, ImagesOutsideTheModelsFolderAreNotCopied) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("qv3dd-outside-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "model" / "maps");
+  fs::create_directories(dir / "out");
+  std::ofstream(dir / "secret.png") << "a file beside the model's folder";
+  std::ofstream(dir / "model" / "maps" / "wood.png") << "not read by the converter";
+  fs::create_symlink(dir / "secret.png", dir / "model" / "link.png");
+  const struct {
+    const char* map;
+    bool copied;
+  } cases[] = {
+      {"maps/wood.png", true},
+      {"../secret.png", false},
+      {nullptr, false},  // the absolute path of secret.png
+      {"link.png", false},
+  };
+  for (const auto& c : cases) {
+    const std::string map = c.map ? c.map : (dir / "secret.png").string();
+    SCOPED_TRACE(map);
+    std::ofstream(dir / "model" / "tri.mtl") << "newmtl Paint\nKd 1 1 1\nmap_Kd " << map << "\n";
+    std::ofstream(dir / "model" / "tri.obj") << "mtllib tri.mtl\nv 0 0 1\nv 1 0 1\nv 0 1 1\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                                             << "usemtl Paint\nf 1/1 2/2 3/3\n";
+    fs::remove_all(dir / "out");
+    fs::create_directories(dir / "out");
+    std::ostringstream warnings;
+    qv3dd::CConverter converter(warnings);
+    ASSERT_EQ(converter.Convert((dir / "model" / "tri.obj").string(), (dir / "out" / "tri.3dd").string(), {}), 0)
+        << converter.Error();
+    size_t maps = 0;
+    for (const qv3dd::_sOutMaterial& m : converter.Scene().vMaterials)
+      if (m.strName == "Paint") maps = m.vMaps.size();
+    const fs::path name = fs::path(map).filename();
+    EXPECT_EQ(fs::exists(dir / "out" / name), c.copied);
+    EXPECT_EQ(maps, c.copied ? 1u : 0u);
+    if (!c.copied) {
+      EXPECT_THAT(warnings.str(), ::testing::HasSubstr("image '" + map + "' lies outside the model's folder"));
+    }
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 
 TEST(Qv3ddConvert, EveryTestModelConvertsIntoAFileTheReaderTakes) {
