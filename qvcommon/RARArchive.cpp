@@ -169,13 +169,17 @@ uint64_t CRARArchive::MaxUnpackedSize(const SRAREntry& entry) {
   return (uint64_t(entry.nPackedSize) + kSlackBytes) * 8 * kMostPerBit;
 }
 
-bool CRARArchive::Extract(const SRAREntry& entry, uint8_t* pOut, const char* pcPassword) {
-  m_strError.clear();
-  bool password = pcPassword && *pcPassword;
-  m_strError = WhyNot(entry, password);
+bool CRARArchive::CanExtract(const SRAREntry& entry, const char* pcPassword) {
+  m_strError = WhyNot(entry, pcPassword && *pcPassword);
   if (!m_strError.empty()) return false;
   if (entry.nDataPos + entry.nPackedSize > m_nFileSize)
     return Damaged("the entry's data runs past the end", entry.nDataPos);
+  return true;
+}
+
+bool CRARArchive::Extract(const SRAREntry& entry, uint8_t* pOut, const char* pcPassword) {
+  if (!CanExtract(entry, pcPassword)) return false;
+  bool password = pcPassword && *pcPassword;
   if (std::fseek(m_pFile, long(entry.nDataPos), SEEK_SET) != 0)
     return Damaged("the entry's data cannot be reached", entry.nDataPos);
   CRARCrypt20* pCrypt = nullptr;
@@ -241,9 +245,8 @@ int ExtractFrom(CRARArchive& archive, bool opened, unsigned char** ppOut, unsign
         (!archive.IsSolid() || entry.IsDirectory() || entry.nUnpackedSize == 0 || entry.nMethod == QV_RAR_METHOD_STORE))
       continue;
     unsigned char* pBuffer = nullptr;
-    std::string why = CRARArchive::WhyNot(entry, pcPassword && *pcPassword);
-    if (!why.empty()) {
-      reason = Format("'%s': %s", entry.strName.c_str(), why.c_str());
+    if (!archive.CanExtract(entry, pcPassword)) {
+      reason = Format("'%s': %s", entry.strName.c_str(), archive.GetError().c_str());
       break;
     }
     if (wanted) {

@@ -58,6 +58,11 @@ class CRARArchive {
   // Empty when this reader can extract the entry, else why not.
   static std::string WhyNot(const SRAREntry& entry, bool bPassword);
   static uint64_t MaxUnpackedSize(const SRAREntry& entry);
+  // Whether Extract can decode the entry just returned by NextEntry: what
+  // WhyNot says, and whether its packed data lies inside the archive. Asked
+  // before the entry's unpacked size is allocated, so that a damaged header
+  // cannot make a caller ask for gigabytes; false sets GetError.
+  bool CanExtract(const SRAREntry& entry, const char* pcPassword);
   // Extracts the entry just returned by NextEntry into pOut (room for its
   // unpacked size) and checks its CRC-32; with pOut null only decodes it into
   // the window (an earlier entry of a solid archive). An empty or null

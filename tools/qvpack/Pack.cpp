@@ -16,12 +16,18 @@ bool EndsWith(const std::string& s, const std::string& end) {
 
 bool IsFrame(const std::string& name) { return name.rfind("frame-", 0) == 0 && EndsWith(name, ".png"); }
 
-// A folder a capture wrote into holds frame pictures; its sound and video
-// belong to the capture too.
+// The video a capture writes; the player never loads a video, so such a file
+// is always a capture's.
+bool IsVideo(const std::string& name) { return name == "demo.mp4"; }
+
+// A folder a capture wrote into holds frame pictures or its video; its sound
+// belongs to the capture too.
 bool HoldsCapture(const fs::path& dir) {
   std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-    if (IsFrame(e.path().filename().string())) return true;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (IsFrame(name) || IsVideo(name)) return true;
+  }
   return false;
 }
 
@@ -41,10 +47,10 @@ std::vector<std::string> DemoFiles(const std::string& strDir, const std::string&
       continue;
     }
     if (!it->is_regular_file()) continue;
-    if (EndsWith(name, ".log") || IsFrame(name) || fs::weakly_canonical(path, ec) == output) continue;
+    if (EndsWith(name, ".log") || IsFrame(name) || IsVideo(name) || fs::weakly_canonical(path, ec) == output) continue;
     // A temporary file of an archive being written ("demo.dat.XXXXXX").
     if (name.size() == outputName.size() + 7 && name.rfind(outputName + ".", 0) == 0) continue;
-    if ((name == "audio.wav" || name == "demo.mp4") && HoldsCapture(path.parent_path())) continue;
+    if (name == "audio.wav" && HoldsCapture(path.parent_path())) continue;
     files.push_back(fs::relative(path, strDir).generic_string());
   }
   std::sort(files.begin(), files.end());

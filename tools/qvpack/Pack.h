@@ -7,8 +7,9 @@
 namespace qvpack {
 
 // Every file below dir (relative paths with "/", sorted) except logs,
-// captures (frame pictures with their sound and video), hidden files, and the
-// archive being written (output, a path as given on the command line).
+// captures (frame pictures and videos, with the sound beside them), hidden
+// files, and the archive being written (output, a path as given on the
+// command line).
 std::vector<std::string> DemoFiles(const std::string& strDir, const std::string& strOutput);
 // A file named on the command line as stored: the path as given, without
 // "./"; only the file's name when the path is absolute or leads upwards.

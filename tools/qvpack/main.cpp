@@ -51,9 +51,42 @@ std::time_t Modified(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
 }
 
+// Empty when path names something to pack as one entry (or nothing: the read
+// says so), else why not. A folder would read as an empty file, and a FIFO
+// would block the read.
+std::string NotAFile(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::string();
+  if (S_ISDIR(st.st_mode)) return "it is a folder (pack a demo folder with -C " + path + ")";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  return std::string();
+}
+
+// Empty when dir is a folder whose files can be listed, else why not.
+std::string NotAFolder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  if (!ec) return std::string();
+  return ec == std::errc::not_a_directory ? "it is not a folder" : ec.message();
+}
+
 int Pack(const std::string& output, const std::string& dir, const std::vector<std::string>& files) {
   std::vector<std::string> names = files;
-  if (!dir.empty()) names = qvpack::DemoFiles(dir, output);
+  if (!dir.empty()) {
+    const std::string why = NotAFolder(dir);
+    if (!why.empty()) {
+      std::fprintf(stderr, "qvpack: cannot pack '%s': %s\n", dir.c_str(), why.c_str());
+      return 1;
+    }
+    names = qvpack::DemoFiles(dir, output);
+  }
+  for (const std::string& name : files) {
+    const std::string why = NotAFile(name);
+    if (!why.empty()) {
+      std::fprintf(stderr, "qvpack: cannot pack '%s': %s\n", name.c_str(), why.c_str());
+      return 1;
+    }
+  }
   if (names.empty()) return Usage("nothing to pack");
   qvpack::CRARWriter writer;
   size_t total = 0;
@@ -113,11 +146,16 @@ int Test(const std::string& path, const char* pcPassword) {
       std::printf("skipped  %s (a directory)\n", e.strName.c_str());
       continue;
     }
-    std::unique_ptr<uint8_t[]> data(new uint8_t[e.nUnpackedSize ? e.nUnpackedSize : 1]);
-    if (archive.Extract(e, data.get(), pcPassword)) {
+    // The entry's claimed size is checked against the archive before it is
+    // allocated: a damaged header can claim up to 4 GiB.
+    std::unique_ptr<uint8_t[]> data;
+    if (archive.CanExtract(e, pcPassword))
+      data.reset(new (std::nothrow) uint8_t[e.nUnpackedSize ? e.nUnpackedSize : 1]);
+    if (data && archive.Extract(e, data.get(), pcPassword)) {
       std::printf("OK       %s\n", e.strName.c_str());
     } else {
-      std::printf("FAILED   %s: %s\n", e.strName.c_str(), archive.GetError().c_str());
+      const std::string why = archive.GetError().empty() ? "it does not fit into memory" : archive.GetError();
+      std::printf("FAILED   %s: %s\n", e.strName.c_str(), why.c_str());
       ++failed;
     }
   }

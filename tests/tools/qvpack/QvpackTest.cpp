@@ -2,6 +2,7 @@
 // readers of the format read back, with correct header and data CRCs; listing,
 // testing and extracting; an old archive replaced only by a complete new one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -50,6 +51,9 @@ class QvpackTest : public ::testing::Test {
     WriteFile(m_Dir / "demo/DizizeDa.log", "errors");
     WriteFile(m_Dir / "demo/out/frame-000000.png", "png");
     WriteFile(m_Dir / "demo/out/audio.wav", "captured");
+    // A capture without frame pictures: its video marks the folder.
+    WriteFile(m_Dir / "demo/video/demo.mp4", "mp4");
+    WriteFile(m_Dir / "demo/video/audio.wav", "captured");
     m_strBinary = binary;
   }
   void TearDown() override { fs::remove_all(m_Dir); }
@@ -157,6 +161,66 @@ TEST_F(QvpackTest, AFailedPackLeavesTheOldArchiveAsItWas) {
   EXPECT_EQ(qvpack::StoredPath("./pics/a.png"), "pics/a.png");
   EXPECT_EQ(qvpack::StoredPath("/tmp/x/a.png"), "a.png");
   EXPECT_EQ(qvpack::StoredPath("../a.png"), "a.png");
+}
+
+TEST_F(QvpackTest, RefusesOperandsItCannotPackNamingThem) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct SCase {
+    std::string args, out;
+  };
+  const SCase cases[] = {
+      {Path("demo"),
+       "cannot pack '" + Path("demo") + "': it is a folder (pack a demo folder with -C " + Path("demo") + ")"},
+      {Path("fifo"), "cannot pack '" + Path("fifo") + "': it is not a regular file"},
+      {"-C " + Path("missing"), "cannot pack '" + Path("missing") + "': No such file or directory"},
+      {"-C " + Path("demo/script.q3"), "cannot pack '" + Path("demo/script.q3") + "': it is not a folder"},
+  };
+  for (const SCase& c : cases) {
+    SRun r = Qvpack("-o " + Path("out.dat") + " " + c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.out, "qvpack: " + c.out + "\n") << c.args;
+    EXPECT_FALSE(fs::exists(Path("out.dat"))) << c.args;
+  }
+}
+
+// An entry whose header claims more than the archive holds is refused before
+// its size is allocated: --test runs with allocations capped far below what
+// the headers claim, and names each entry's fault.
+TEST_F(QvpackTest, TestRefusesClaimedSizesBeforeAllocatingThem) {
+  ASSERT_EQ(Qvpack("-o " + Path("one.dat") + " " + Path("demo/script.q3")).status, 0);
+  const std::string good = ReadFile(Path("one.dat"));
+  const size_t kBlock = 7 + 13;  // the marker and the main header come first
+  ASSERT_EQ(uint8_t(good[kBlock + 2]), 0x74);
+  struct SCase {
+    uint32_t packed, unpacked;
+    uint8_t method;
+    const char* why;
+  };
+  const SCase cases[] = {
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0x30, "it is larger than 2 GiB"},
+      {0x7FFFFFF0u, 0x7FFFFFF0u, 0x30, "the archive is damaged: the entry's data runs past the end"},
+      {0x00100000u, 0x7FFFFFF0u, 0x33, "the archive is damaged: the entry's data runs past the end"},
+  };
+  for (const SCase& c : cases) {
+    std::string bad = good;
+    for (int i = 0; i < 4; ++i) {
+      bad[kBlock + 7 + i] = char(c.packed >> 8 * i);
+      bad[kBlock + 11 + i] = char(c.unpacked >> 8 * i);
+    }
+    bad[kBlock + 25] = char(c.method);
+    WriteFile(Path("bad.dat"), bad);
+    // What a memory limit does to an allocation of the claimed size: the
+    // sanitizer's allocator refuses sizes above its cap with a crash, a
+    // plain build's allocator under ulimit throws.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string cap = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=64 ";
+#else
+    const std::string cap = "ulimit -v 1000000; ";
+#endif
+    SRun r = qvtest::RunCommand(cap + QV_BIN_DIR "/qvpack --test " + Path("bad.dat") + " 2>&1");
+    EXPECT_EQ(r.status, 1) << c.why;
+    EXPECT_EQ(r.out.rfind(std::string("FAILED   script.q3: ") + c.why, 0), 0u) << r.out;
+  }
 }
 
 TEST_F(QvpackTest, TestsRealArchivesWithTheirPassword) {
