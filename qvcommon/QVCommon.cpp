@@ -53,6 +53,7 @@ bool s_bDemoLogFailureShown = false;
 // Set once the library's own logs are gone; later lines append to the files.
 bool s_bUnloaded = false;
 constinit bool s_bDemoLogSilent = false;
+constinit bool s_bErrorLogSilent = false;
 
 // Opens log into holder. Logging leaves the caller's last error as it was.
 bool OpenLog(scoped_ptr<CFile>& holder, SLogState& state, const char* name, const char* mode) {
@@ -231,9 +232,12 @@ int QVDemoLogNoTruncate(const char* format, ...) {
 
 void QVSilenceDemoLog(bool bSilent) { s_bDemoLogSilent = bSilent; }
 
+void QVSilenceErrorLog(bool bSilent) { s_bErrorLogSilent = bSilent; }
+
 void QVEchoErrorLog(FILE* pStream) { s_pErrorEcho = pStream; }
 
 int QVErrorLog(const char* format, ...) {
+  if (s_bErrorLogSilent) return 0;
   va_list args;
   va_start(args, format);
   if (s_pErrorEcho) {
@@ -261,6 +265,7 @@ int QVCloseDemoLog() { return CloseLog(g_pCLog); }
 int QVCloseErrorLog() { return CloseLog(s_pErrorLog); }
 
 int QVErrorMsg(const char* format, ...) {
+  if (s_bErrorLogSilent) return 1;
   char message[QV_LOG_BUFFER_SIZE];
   va_list args;
   va_start(args, format);

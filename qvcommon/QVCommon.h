@@ -83,6 +83,11 @@ int QVDemoLog(const char* format, ...) QV_PRINTF(1, 2);
 void QVSilenceDemoLog(bool bSilent);
 // One line to "DizizeDa.log", created (and emptied) by the first error of a run.
 int QVErrorLog(const char* format, ...) QV_PRINTF(1, 2);
+// While silenced (q3c compiling: its script objects are built without a
+// device, and what that makes them report is not the script's fault),
+// error-log lines and error dialogs are dropped, the log is neither created
+// nor emptied and nothing is echoed.
+void QVSilenceErrorLog(bool bSilent);
 // Every later error-log line is also written to this stream (null: to none),
 // so that a run nobody watches, such as a capture, says its errors where its
 // user reads.

@@ -63,6 +63,7 @@ class CRunner {
   // Marks the logs so that only lines of this run are shown.
   void Start(const char* szName) {
     QVSilenceDemoLog(false);
+    QVSilenceErrorLog(false);
     QVDemoLog("q3c: timeline of '%s'", szName);
     QVErrorLog("q3c: timeline of '%s'", szName);
     m_DemoLog.SkipToEnd();
@@ -190,7 +191,12 @@ int RunTimeline(const char* szName, const std::vector<unsigned char>& vInput, bo
   std::vector<unsigned char> vProgram = vInput;
   if (bSource) {
     compiler.SetSource(reinterpret_cast<const char*>(vInput.data()), static_cast<int>(vInput.size()));
+    // The prototypes are built before the headless device: what they report
+    // about it is not the script's, and the compile's own error comes
+    // through the callback.
+    QVSilenceErrorLog(true);
     const int iResult = compiler.Compile();
+    QVSilenceErrorLog(false);
     runner.Flush("load", false);
     if (iResult != 0) {
       std::fprintf(pOut, "line %d: error %d: %s\n", iCompileLine, iCompileCode, sCompileError.c_str());

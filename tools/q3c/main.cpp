@@ -16,11 +16,18 @@ using namespace qvcommon;
 
 namespace {
 
-// q3c keeps the demo log closed, except while it replays a timeline (whose
-// log lines it shows): compiling in a demo's folder leaves the player's last
-// Demo.log as it was, and costs no log file. This runs before the
-// constructors of the script object types, which log their registration.
-__attribute__((constructor(101))) void SilenceDemoLog() { QVSilenceDemoLog(true); }
+// q3c keeps both logs closed, except while it replays a timeline (whose log
+// lines it shows): compiling in a demo's folder leaves the player's last
+// Demo.log and DizizeDa.log as they were, and costs no log file. A compile
+// builds the script's objects without a device, so what they would report
+// there (a drawing effect that cannot make its buffers) is not the script's
+// fault; the compile's own errors come through its callback. This runs
+// before the constructors of the script object types, which log their
+// registration.
+__attribute__((constructor(101))) void SilenceLogs() {
+  QVSilenceDemoLog(true);
+  QVSilenceErrorLog(true);
+}
 
 const char* const kUsage =
     "usage: q3c SCRIPT.q3 [-o PROGRAM.cq3]      compile a script\n"

@@ -53,6 +53,22 @@ TEST_F(Q3cCommand, CompilingLeavesThePlayersDemoLogAsItWas) {
   EXPECT_EQ(qvtest::ReadFile(m_dir / "Demo.log"), sPlayersLog);
 }
 
+// Compiling builds the script's objects without a device; what the drawing
+// ones report about that is not the script's fault and must not reach the
+// author or the player's error log.
+TEST_F(Q3cCommand, CompilingDrawingObjectsSaysOnlyTheCompilesOwnErrors) {
+  qvtest::WriteFile(m_dir / "effects.q3", "demo d\nobject trail is Feedback\nobject sparks is PSys\n");
+  const std::string sPlayersLog = "the player's last errors\n";
+  qvtest::WriteFile(m_dir / "DizizeDa.log", sPlayersLog);
+  fs::create_directories(m_dir / "folder");
+  int iStatus = -1;
+  EXPECT_EQ(Q3c("effects.q3 -o folder", &iStatus), "q3c: cannot write 'folder'\n");
+  EXPECT_EQ(iStatus, 1);
+  EXPECT_EQ(Q3c("effects.q3 -o effects.cq3", &iStatus), "");
+  EXPECT_EQ(iStatus, 0);
+  EXPECT_EQ(qvtest::ReadFile(m_dir / "DizizeDa.log"), sPlayersLog);
+}
+
 TEST_F(Q3cCommand, ATimelineReplayShowsTheRunsLogLines) {
   int iStatus = -1;
   const std::string sOutput = Q3c("--timeline script.q3", &iStatus);
