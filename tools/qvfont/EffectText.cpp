@@ -54,13 +54,14 @@ class CParser {
     if (k == "colour-duration") {
       if (!Count(1) || !Float(0, m_effect.m_fColorDuration)) return false;
       m_bDuration = true;
-      if (m_effect.m_fColorDuration > 0) return true;
-      return Error("colour-duration wants a time above 0 ms");
+      if (m_effect.m_fColorDuration > 0 && m_effect.m_fColorDuration <= FONT_EFFECT_MAX_TIME) return true;
+      return Error("colour-duration wants a time above 0 ms and at most " + std::to_string(FONT_EFFECT_MAX_TIME) +
+                   " ms");
     }
-    if (k == "colour-stagger") return Int32(m_effect.m_iColorStagger);
-    if (k == "colour-delay") return Int32(m_effect.m_iColorDelay);
-    if (k == "rotation-stagger") return Int32(m_effect.m_iRotationStagger);
-    if (k == "transform-stagger") return Int32(m_effect.m_iTransformStagger);
+    if (k == "colour-stagger") return Time(m_effect.m_iColorStagger);
+    if (k == "colour-delay") return Time(m_effect.m_iColorDelay);
+    if (k == "rotation-stagger") return Time(m_effect.m_iRotationStagger);
+    if (k == "transform-stagger") return Time(m_effect.m_iTransformStagger);
     if (k == "flags") return Int32(m_effect.m_iFlags);
     if (k == "start-colour") return Colour(m_effect.m_abStartColor);
     if (k == "end-colour") return Colour(m_effect.m_abEndColor);
@@ -121,6 +122,16 @@ class CParser {
     i = static_cast<int32_t>(l);
     return true;
   }
+  // A stagger or delay: a time a demo can wait for.
+  bool Time(int32_t& i) {
+    long long l;
+    if (!Count(1)) return false;
+    const std::string strLimit = std::to_string(FONT_EFFECT_MAX_TIME);
+    if (!ParseInt(m_pLine->m_words[0], -FONT_EFFECT_MAX_TIME, FONT_EFFECT_MAX_TIME, l))
+      return Error("'" + m_pLine->m_words[0] + "' is not a time from -" + strLimit + " to " + strLimit + " ms");
+    i = static_cast<int32_t>(l);
+    return true;
+  }
   bool Colour(uint8_t* pColour) {
     if (!Count(4)) return false;
     for (int i = 0; i < 4; ++i) {
@@ -134,6 +145,8 @@ class CParser {
     for (int c = 0; c < SFontEffectFile::kComponents[t]; ++c) {
       float f;
       if (!Float(uFirst + c, f)) return false;
+      if (!FontEffectValueUsable(f))
+        return Error("'" + m_pLine->m_words[uFirst + c] + "' is not a value from -100000 to 100000");
       out.push_back(f);
     }
     return true;

@@ -48,7 +48,23 @@ const char* DamagedField(const SFontEffectFile& effect) {
   if (std::isnan(f)) return "the colour duration is NaN";
   if (std::isinf(f)) return "the colour duration is infinite";
   if (f <= 0) return "the colour duration is 0 or less";
+  if (f > FONT_EFFECT_MAX_TIME) return "the colour duration is longer than an hour";
+  if (!FontEffectTimeUsable(effect.m_iColorStagger)) return "the colour stagger is more than an hour";
+  if (!FontEffectTimeUsable(effect.m_iColorDelay)) return "the colour delay is more than an hour";
+  if (!FontEffectTimeUsable(effect.m_iRotationStagger)) return "the rotation stagger is more than an hour";
+  if (!FontEffectTimeUsable(effect.m_iTransformStagger)) return "the transform stagger is more than an hour";
   if (effect.m_wHeight == 0) return "the height is 0";
+  return nullptr;
+}
+
+// The track holding a value no demo can use, or null.
+const char* DamagedTrack(const SFontEffectFile& effect) {
+  static const char* const kWhy[4] = {
+      "a spacing value is NaN, infinite or beyond 100000", "an axis value is NaN, infinite or beyond 100000",
+      "an angle value is NaN, infinite or beyond 100000", "a transform value is NaN, infinite or beyond 100000"};
+  for (int t = 0; t < 4; ++t)
+    for (float f : effect.m_tracks[t].m_values)
+      if (!FontEffectValueUsable(f)) return kWhy[t];
   return nullptr;
 }
 
@@ -87,6 +103,7 @@ bool FontEffectRead(const void* pData, size_t uLength, SFontEffectFile& effect, 
     track.m_values.resize(size_t(m) * SFontEffectFile::kComponents[t]);
     reader.Read(track.m_values.data(), uValueBytes * m);
   }
+  if (const char* pszTrack = DamagedTrack(effect)) return Fail(ppszWhy, pszTrack);
   return true;
 }
 

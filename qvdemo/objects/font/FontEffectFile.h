@@ -37,10 +37,24 @@ struct SFontEffectFile {
 
 constexpr size_t FONT_EFFECT_HEADER_SIZE = 184;
 
+// What a demo can use. A stagger, the colour delay or the colour duration
+// beyond an hour leaves every letter but the first in its start state for
+// longer than any demo lasts. A track value (pixels of spacing, an axis
+// component, radians, a matrix entry) beyond 100000 in size puts letters off
+// any screen, and its pixel sums would no longer fit an int.
+constexpr int32_t FONT_EFFECT_MAX_TIME = 3600000;
+constexpr float FONT_EFFECT_MAX_VALUE = 100000.0f;
+inline bool FontEffectTimeUsable(long long llMs) {
+  return llMs >= -FONT_EFFECT_MAX_TIME && llMs <= FONT_EFFECT_MAX_TIME;
+}
+// False for NaN too.
+inline bool FontEffectValueUsable(float f) { return f >= -FONT_EFFECT_MAX_VALUE && f <= FONT_EFFECT_MAX_VALUE; }
+
 // Reads an effect file image. False, with the reason in pszWhy, when a track
 // runs past the end, has no keys, or has fewer values than key times, or
 // when a field holds what draws no text: a height of 0, a colour duration
-// that is no finite time above 0.
+// that is no finite time above 0, or a time or track value a demo cannot
+// use (see above).
 bool FontEffectRead(const void* pData, size_t uLength, SFontEffectFile& effect, const char** ppszWhy = nullptr);
 
 // The file image of an effect; unused bytes are 0. The face name is cut to

@@ -110,10 +110,15 @@ TEST_F(Qvfont, BadInputFailsWithAMessage) {
     std::string s = kEffectText;
     return s.replace(s.find(strFrom), strFrom.size(), strTo);
   };
-  Write("stagger.txt", Changed("colour-stagger 50", "colour-stagger 2147483648"));
+  Write("stagger.txt", Changed("colour-stagger 50", "colour-stagger 2147483647"));
   Write("delay.txt", Changed("flags 21", "colour-delay -2147483649"));
   Write("duration.txt", Changed("colour-duration 500", "colour-duration 0"));
+  Write("long.txt", Changed("colour-duration 500", "colour-duration 3600001"));
   Write("nan.txt", Changed("colour-duration 500", "colour-duration nan"));
+  Write("spacing.txt", Changed("spacing 1000 4.5 -2", "spacing 1000 1e30 -2"));
+  Write("axis.txt", Changed("axis 0 0 0 1", "axis 0 0 nan 1"));
+  Write("angle.txt", Changed("angle 1000 3.14159274", "angle 1000 -100001"));
+  Write("matrix.txt", Changed("transform-value 2 0", "transform-value 3e38 0"));
   Write("height.txt", Changed("height 30", "height 0"));
   Write("noheight.txt", Changed("height 30", ""));
   struct {
@@ -122,10 +127,15 @@ TEST_F(Qvfont, BadInputFailsWithAMessage) {
   } cases[] = {
       {"effect unknown.txt -o x.fx", "line 17: unknown keyword 'wobble'"},
       {"effect nokeys.txt -o x.fx", "no spacing keys"},
-      {"effect stagger.txt -o x.fx", "line 3: '2147483648' is not a whole number from -2147483648 to 2147483647"},
-      {"effect delay.txt -o x.fx", "line 4: '-2147483649' is not a whole number from -2147483648"},
+      {"effect stagger.txt -o x.fx", "line 3: '2147483647' is not a time from -3600000 to 3600000 ms"},
+      {"effect delay.txt -o x.fx", "line 4: '-2147483649' is not a time from -3600000 to 3600000 ms"},
       {"effect duration.txt -o x.fx", "line 2: colour-duration wants a time above 0 ms"},
+      {"effect long.txt -o x.fx", "line 2: colour-duration wants a time above 0 ms and at most 3600000 ms"},
       {"effect nan.txt -o x.fx", "line 2: 'nan' is not a number"},
+      {"effect spacing.txt -o x.fx", "line 11: '1e30' is not a value from -100000 to 100000"},
+      {"effect axis.txt -o x.fx", "line 12: 'nan' is not a number"},
+      {"effect angle.txt -o x.fx", "line 14: '-100001' is not a value from -100000 to 100000"},
+      {"effect matrix.txt -o x.fx", "line 16: '3e38' is not a value from -100000 to 100000"},
       {"effect height.txt -o x.fx", "line 8: height wants a number 1...65535"},
       {"effect noheight.txt -o x.fx", "the effect has no height"},
       {"effect --dump short.fx", "not a font effect file"},

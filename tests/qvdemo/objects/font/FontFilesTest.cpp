@@ -166,6 +166,17 @@ TEST(FontEffectFile, DamagedTracksAndFieldsAreRefused) {
       {"duration -500", withU32(16, 0xC3FA0000), "the colour duration is 0 or less"},
       {"duration NaN", withU32(16, 0x7FC00000), "the colour duration is NaN"},
       {"duration infinite", withU32(16, 0x7F800000), "the colour duration is infinite"},
+      // Values no demo can use (the sample's tracks: spacing values from
+      // byte 200, axis 228, angle 268, transform 288).
+      {"duration 4000000 ms", withU32(16, 0x4A742400), "the colour duration is longer than an hour"},
+      {"colour stagger 2^31 - 1", withU32(20, 0x7FFFFFFF), "the colour stagger is more than an hour"},
+      {"colour delay -3600001", withU32(24, 0xFFC9117F), "the colour delay is more than an hour"},
+      {"rotation stagger 2^31 - 1", withU32(28, 0x7FFFFFFF), "the rotation stagger is more than an hour"},
+      {"transform stagger -2^31", withU32(32, 0x80000000), "the transform stagger is more than an hour"},
+      {"spacing NaN", withU32(204, 0x7FC00000), "a spacing value is NaN, infinite or beyond 100000"},
+      {"axis infinite", withU32(228, 0xFF800000), "an axis value is NaN, infinite or beyond 100000"},
+      {"angle 200000", withU32(272, 0x48435000), "an angle value is NaN, infinite or beyond 100000"},
+      {"transform 1e6", withU32(288 + 60, 0x49742400), "a transform value is NaN, infinite or beyond 100000"},
   };
   for (auto& c : cases) {
     SFontEffectFile effect;
