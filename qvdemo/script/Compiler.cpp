@@ -320,6 +320,8 @@ int CCompiler::ProcessObjectDeclaration() {
     return 1;
   }
   CScriptObject* pPrototype = CreateObjectByName(asTokens[2].c_str());
+  // A known type that could not be made: memory ran out, as the error says.
+  if (!pPrototype && GetScriptTypeId(asTokens[2].c_str()) >= 0 && QVGetLastError() == QV_ERR_OUT_OF_MEMORY) return 1;
   if (!pPrototype || pPrototype->m_iTypeId < 0 || pPrototype->m_iTypeId > 0xFFFF) {
     delete pPrototype;
     QVSetLastError(QV_ERR_SPECIFIC);

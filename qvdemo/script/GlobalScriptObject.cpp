@@ -187,6 +187,8 @@ void CGlobalScriptObject::FuncObject() {
   const int iTypeId = pWord->s1;
   CScriptObject* pObject = CreateObjectById(iTypeId);
   if (!pObject) {
+    // A known type that could not be made: memory ran out, as the error says.
+    if (GetScriptTypeName(iTypeId) && QVGetLastError() == QV_ERR_OUT_OF_MEMORY) return;
     QVSetLastError(QV_ERR_NULL_POINTER);
     QVSetAdditionalErrorInformation("Global object: No script object type has the id %d.", iTypeId);
     return;

@@ -5,6 +5,7 @@
 #include "qvcommon/QVCommon.h"
 
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,17 +67,38 @@ void RegisterScriptObjectFactory(const char* szTypeName, int iTypeId, ScriptObje
             static_cast<unsigned>(iTypeId), static_cast<unsigned>(reinterpret_cast<uintptr_t>(pFactory)));
 }
 
-CScriptObject* CreateObjectById(int iTypeId) {
-  CRegistryTables& t = ReadyTables();
-  auto itFactory = t.mapFactories.find(iTypeId);
-  if (itFactory == t.mapFactories.end()) return nullptr;
-  CScriptObject* pObject = itFactory->second->Create();
-  if (!pObject) return nullptr;
+namespace {
+
+// The attached members and functions, onto a new object of the type.
+void Attach(const CRegistryTables& t, int iTypeId, CScriptObject* pObject) {
   if (auto it = t.mapMembers.find(iTypeId); it != t.mapMembers.end())
     for (const _sAttachedMember& m : it->second)
       pObject->RegisterDataMember(m.pAddress, m.iType, m.sName.c_str(), m.iCapacity);
   if (auto it = t.mapFunctions.find(iTypeId); it != t.mapFunctions.end())
     for (const _sAttachedFunction& f : it->second) pObject->RegisterFunction(f.handler, f.sGrammar.c_str());
+}
+
+}  // namespace
+
+// Every object a script makes is made here, so this is where running out of
+// memory while making one (a constructor's buffers, a member table) becomes
+// the script's error rather than an exception no caller expects.
+CScriptObject* CreateObjectById(int iTypeId) {
+  CRegistryTables& t = ReadyTables();
+  auto itFactory = t.mapFactories.find(iTypeId);
+  if (itFactory == t.mapFactories.end()) return nullptr;
+  CScriptObject* pObject = nullptr;
+  try {
+    pObject = itFactory->second->Create();
+    if (pObject) Attach(t, iTypeId, pObject);
+  } catch (const std::bad_alloc&) {
+    delete pObject;
+    const auto itName = t.mapNameById.find(iTypeId);
+    QVSetLastError(QV_ERR_OUT_OF_MEMORY);
+    QVSetAdditionalErrorInformation("Cannot create an object of type '%s'.",
+                                    itName == t.mapNameById.end() ? "?" : itName->second.c_str());
+    return nullptr;
+  }
   return pObject;
 }
 

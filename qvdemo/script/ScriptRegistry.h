@@ -32,7 +32,9 @@ class TScriptObjectFactory : public ScriptObjectFactory {
 void RegisterScriptObjectFactory(const char* szTypeName, int iTypeId, ScriptObjectFactory* pFactory);
 
 // A new object with the type's own and its attached members and functions;
-// the caller owns it. Null for an unknown id or name.
+// the caller owns it. Null for an unknown id or name, and when memory runs
+// out while it is made (the last error is then QV_ERR_OUT_OF_MEMORY, naming
+// the type).
 CScriptObject* CreateObjectById(int iTypeId);
 CScriptObject* CreateObjectByName(const char* szTypeName);
 

@@ -2,6 +2,7 @@
 // and functions to a type, through to a compiled and run script.
 #include "qvdemo/script/ScriptRegistry.h"
 
+#include "qvcommon/QVCommon.h"
 #include "qvcommon/qvts.h"
 #include "qvdemo/script/Compiler.h"
 #include "qvdemo/script/Vm.h"
@@ -10,6 +11,8 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -20,6 +23,26 @@ class CWidget : public CScriptObject {
 };
 
 TScriptObjectFactory<CWidget> g_WidgetFactory("RegistryWidget", 0x7A01);
+
+// A type whose construction runs out of memory while g_bStarved is set: its
+// buffer's allocation throws, as operator new does when memory is exhausted
+// (a sanitized build's allocator aborts instead, so the failure is injected).
+bool g_bStarved = false;
+
+class CHungry : public CScriptObject {
+ public:
+  explicit CHungry(int iTypeId) : CScriptObject(iTypeId), m_pBuffer(Allocate()) {
+    RegisterDataMember(&m_iSize, Q3_INT, "size");
+  }
+  static std::unique_ptr<char[]> Allocate() {
+    if (g_bStarved) throw std::bad_alloc();
+    return std::make_unique<char[]>(64);
+  }
+  std::unique_ptr<char[]> m_pBuffer;
+  int m_iSize = 0;
+};
+
+TScriptObjectFactory<CHungry> g_HungryFactory("RegistryHungry", 0x7A10);
 
 int g_iShared = 0;
 int g_iCalls = 0;
@@ -100,4 +123,52 @@ TEST(ScriptRegistry, AttachedFunctionsAreCalledFromScripts) {
   EXPECT_EQ(vm.Run(), 0);
   EXPECT_EQ(g_iCalls, iCalls + 2);
   EXPECT_EQ(g_iPoked, iPoked + 41);
+}
+
+// Memory running out while an object is made is the script's error ("Not
+// enough storage ..."), naming the type, wherever the object is made: never an
+// exception out of the compiler or the machine.
+TEST(ScriptRegistry, RunningOutOfMemoryWhileMakingAnObjectIsAScriptError) {
+  // The error as the compiler's or the machine's callback sees it.
+  int iCode = 0;
+  std::string sInfo;
+  auto stop = [&](const void*, int, int iError) {
+    if (!qvcommon::QVFailed(iError)) return 0;
+    iCode = iError;
+    const char* szInfo = qvcommon::QVGetAdditionalErrorInformation();
+    sInfo = szInfo ? szInfo : "";
+    return 1;
+  };
+  auto expectOutOfMemory = [&](const char* szWhere) {
+    EXPECT_EQ(iCode, qvcommon::QV_ERR_OUT_OF_MEMORY) << szWhere;
+    EXPECT_EQ(sInfo, "Cannot create an object of type 'RegistryHungry'.") << szWhere;
+    iCode = 0;
+    sInfo.clear();
+    qvcommon::QVResetLastError();
+  };
+  const char* szScript = "demo hungry object h is RegistryHungry";
+  qvcommon::QVResetLastError();
+
+  g_bStarved = true;
+  EXPECT_EQ(CreateObjectByName("registryhungry"), nullptr);
+  stop(nullptr, 0, qvcommon::QVGetLastError());
+  expectOutOfMemory("the registry");
+  CCompiler starved(stop);
+  ASSERT_EQ(starved.SetSource(szScript, static_cast<int>(std::strlen(szScript))), 0);
+  EXPECT_NE(starved.Compile(), 0);
+  expectOutOfMemory("a declaration");
+
+  // Compiled while there was memory, run when there is none.
+  g_bStarved = false;
+  CCompiler compiler(stop);
+  ASSERT_EQ(compiler.SetSource(szScript, static_cast<int>(std::strlen(szScript))), 0);
+  ASSERT_EQ(compiler.Compile(), 0) << sInfo;
+  qvcommon::CEventManager events;
+  CVM vm(&events, stop);
+  ASSERT_EQ(vm.Load(compiler.GetProgram(), compiler.GetProgramSize()), 0);
+  g_bStarved = true;
+  EXPECT_NE(vm.Run(), 0);
+  g_bStarved = false;
+  expectOutOfMemory("the machine");
+  EXPECT_EQ(vm.GetObjectCount(), 2) << "only the built-in objects";
 }
