@@ -84,6 +84,11 @@ enum e3ddLightType : uint8_t {
 // Largest number of fields after the time of any key kind (Bezier scale).
 constexpr int k3ddMaxKeyFields = 13;
 
+// The longest chain of fathers and children a scene may hold, root included:
+// the player walks the hierarchy recursively, so a deeper file is refused
+// (a chain of 30,000 dummies ran the loader's stack out).
+constexpr int k3ddMaxHierarchyDepth = 1000;
+
 // One key as stored: its time and the kind's fields in file order.
 struct _s3ddKey {
   int32_t iTime = 0;

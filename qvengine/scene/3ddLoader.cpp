@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 
 #include "platform/d3dx9shader/d3dx9shader.h"
 #include "qvcommon/InterpolateLinear.h"
@@ -69,9 +70,11 @@ int NeedsMeshLine(uint16_t id) {
 
 void SetColor(D3DCOLORVALUE& color, const float (&rgb)[3]) { color.r = rgb[0], color.g = rgb[1], color.b = rgb[2]; }
 
-// Whether the object is ancestor or the object itself.
+// Whether the object is ancestor or the object itself. The walk ends past
+// the deepest chain a scene holds: a file with a longer one is refused once
+// it is linked.
 bool IsInChain(const CObject* object, const CObject* ancestor) {
-  for (; object; object = object->GetFather())
+  for (int levels = 0; object && levels <= k3ddMaxHierarchyDepth; object = object->GetFather(), ++levels)
     if (object == ancestor) return true;
   return false;
 }
@@ -542,24 +545,49 @@ int C3ddLoader::OnHierarchyChild(int16_t nodeId, int16_t parentId) {
 
 void C3ddLoader::LinkHierarchy() {
   std::vector<CObject*>& objects = m_Scene.ObjectList();
+  // The first object with each node id: a search of the list per object cost
+  // a file of many objects the square of their number.
+  std::unordered_map<int, CObject*> firstWithId;
+  for (CObject* o : objects) firstWithId.emplace(o->GetNodeID(), o);
   for (CObject* o : objects) {
     if (o->GetParentID() == -1) continue;
-    auto father = std::find_if(objects.begin(), objects.end(),
-                               [&](const CObject* p) { return p->GetNodeID() == o->GetParentID(); });
-    if (father == objects.end()) continue;
+    auto found = firstWithId.find(o->GetParentID());
+    if (found == firstWithId.end()) continue;
+    CObject* father = found->second;
     // A link that would close a loop (an object its own ancestor) is not
     // made: the object stays a root, and animation and drawing end.
-    if (IsInChain(*father, o)) {
+    if (IsInChain(father, o)) {
       QVErrorLog("Object '%s' cannot be a child of its own descendant; it stays a root", o->GetObjectName());
       continue;
     }
-    o->SetFather(*father);
+    o->SetFather(father);
   }
+}
+
+CObject* C3ddLoader::TooDeep() const {
+  for (CObject* o : m_Scene.ObjectList()) {
+    int levels = 1;
+    for (const CObject* f = o->GetFather(); f; f = f->GetFather())
+      if (++levels > k3ddMaxHierarchyDepth) return o;
+  }
+  return nullptr;
 }
 
 int C3ddLoader::Finish() {
   LinkHierarchy();
   std::vector<CObject*>& objects = m_Scene.ObjectList();
+  if (CObject* deep = TooDeep()) {
+    QVSetLastError(QV_ERR_CORRUPT_DATA);
+    QVSetAdditionalErrorInformation("the hierarchy of the file is deeper than %d levels (at node id %d, '%s')",
+                                    k3ddMaxHierarchyDepth, deep->GetNodeID(), deep->GetObjectName());
+    QVPrintLastError();
+    QVResetLastError();
+    // Cameras and lights stay with their managers: none may keep a link
+    // into the models the scene destroys.
+    for (CObject* o : objects) o->SetFather(nullptr);
+    m_Scene.Clear();
+    return 1;
+  }
   for (CObject* o : objects) o->SetMatrixDefault(o->GetFileMatrix());
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);

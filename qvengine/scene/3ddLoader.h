@@ -30,7 +30,9 @@ class C3ddLoader : public I3ddHandler {
   // error set (the scene then holds nothing of the file).
   int Load(const unsigned char* data, size_t size);
   // Links the hierarchy, computes the start and bind matrices and prepares
-  // the meshes; 0 (a mesh that fails to prepare ends it, its error printed).
+  // the meshes; 0 (a mesh that fails to prepare ends it, its error printed),
+  // or 1 with the error printed and the scene emptied for a hierarchy deeper
+  // than k3ddMaxHierarchyDepth.
   int Finish();
 
   // A handler whose callee set the last error without failing stops the read.
@@ -75,6 +77,8 @@ class C3ddLoader : public I3ddHandler {
   void AddKeys(CObject& object, e3ddTrack track, bool target, uint32_t kind, const std::vector<_s3ddKey>& keys);
   int LoadBumpMap(const std::string& file);
   void LinkHierarchy();
+  // The first object below more than k3ddMaxHierarchyDepth - 1 fathers, or null.
+  CObject* TooDeep() const;
   void GatherBones(CMesh& mesh);
   void PrepareModel(CComplexModel& model, bool& failed);
   void Discard();

@@ -314,4 +314,23 @@ TEST_F(Loader, ADeepChainIsLinkedOnceAndWalkedOncePerNode) {
   }
 }
 
+// The player walks the hierarchy recursively: a chain deeper than a scene
+// may hold is refused, and the scene is left empty (30,000 dummies ran the
+// stack out). The deepest allowed chain loads.
+TEST_F(Loader, AHierarchyDeeperThanAllowedIsRefused) {
+  for (const int depth : {k3ddMaxHierarchyDepth, 30000}) {
+    SCOPED_TRACE(depth);
+    WriteFile("deep.3dd", [&](C3ddWriter& w) {
+      for (int i = 0; i < depth; ++i)
+        Node(w, "d", static_cast<int16_t>(i), static_cast<int16_t>(i - 1),
+             [&] { w.Begin(CHUNK_DUMMY), w.Matrix(Translation(1, 0, 0)), w.End(); });
+    });
+    CScene scene;
+    const bool allowed = depth <= k3ddMaxHierarchyDepth;
+    EXPECT_EQ(scene.GetSceneFrom3dd("deep.3dd"), allowed ? 0 : 1) << ErrorLog();
+    EXPECT_EQ(scene.ObjectList().size(), allowed ? static_cast<size_t>(depth) : 0u);
+    EXPECT_EQ(ErrorLog().find("deeper than 1000 levels (at node id 1000, '')") != std::string::npos, !allowed);
+  }
+}
+
 }  // namespace
