@@ -96,15 +96,23 @@ void CConverter::Warn(const std::string& message) {
 
 int CConverter::Convert(const std::string& input, const std::string& output, const _sConvertOptions& options) {
   m_Options = options;
+  std::string ext = fs::path(input).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+  m_bGltf = ext == ".gltf" || ext == ".glb";
+  // assimp walks a glTF node tree recursively: a chain of 20,000 nodes runs
+  // its stack out. A scene cannot hold such a chain, so it is refused unread.
+  int depth = 0;
+  std::string depthError;
+  if (m_bGltf && ReadGltfNodeDepth(input, k3ddMaxHierarchyDepth, depth, depthError) == 0 &&
+      depth > k3ddMaxHierarchyDepth)
+    return Fail("the model's nodes are nested more than " + std::to_string(k3ddMaxHierarchyDepth) +
+                " deep; a 3dd scene holds at most " + std::to_string(k3ddMaxHierarchyDepth) + " levels");
   Assimp::Importer importer;
   // A source without normals gets smooth ones here: the normals the player
   // computes for a mesh without them point away from its front faces, so such
   // a model would show lit from behind.
   m_pScene = importer.ReadFile(input, aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_GenSmoothNormals);
   if (!m_pScene || !m_pScene->mRootNode) return Fail("cannot read '" + input + "': " + importer.GetErrorString());
-  std::string ext = fs::path(input).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-  m_bGltf = ext == ".gltf" || ext == ".glb";
   if (m_bGltf) {
     std::string error;
     if (ReadGltfInterpolations(input, m_mInterpolations, error) != 0) Warn(error + "; all keys are written as linear");

@@ -2,6 +2,7 @@
 // binary container), and the tangents of cubic splines from their accessors.
 #include "tools/qv3dd/GltfAnimation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,35 @@ int ReadGltfInterpolations(const std::string& path,
       }
       if (!name.empty() && target) out.emplace(std::make_pair(name, target->Str("path")), ip);
     }
+  }
+  return 0;
+}
+
+int ReadGltfNodeDepth(const std::string& path, int limit, int& depth, std::string& error) {
+  depth = 0;
+  SFile file;
+  if (!Load(path, file, error)) return 1;
+  const SJson* nodes = file.json.Get("nodes");
+  if (!nodes) return 0;
+  const int count = static_cast<int>(nodes->vItems.size());
+  std::vector<int> parent(count, -1);
+  for (int i = 0; i < count; ++i)
+    if (const SJson* children = nodes->vItems[i].Get("children"))
+      for (const SJson& child : children->vItems) {
+        const int c = static_cast<int>(child.dNumber);
+        if (child.eType == SJson::NUM && c >= 0 && c < count && parent[c] < 0) parent[c] = i;
+      }
+  // Each node's level, found by walking up to a node whose level is known:
+  // every node is climbed once, and no walk goes past the limit.
+  std::vector<int> level(count, 0);
+  std::vector<int> climbed;
+  for (int i = 0; i < count && depth <= limit; ++i) {
+    climbed.clear();
+    int n = i;
+    while (n >= 0 && level[n] == 0 && static_cast<int>(climbed.size()) <= limit) climbed.push_back(n), n = parent[n];
+    int above = n >= 0 ? level[n] : 0;
+    for (auto it = climbed.rbegin(); it != climbed.rend(); ++it) level[*it] = ++above;
+    depth = std::max(depth, std::min(above, limit + 1));
   }
   return 0;
 }

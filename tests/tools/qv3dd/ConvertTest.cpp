@@ -434,6 +434,22 @@ TEST(Qv3ddConvert, MoreBonesThanTheFileNamesAreRefused) {
   EXPECT_THAT(c.error, ::testing::HasSubstr("300 bones; a 3dd file holds at most 256"));
 }
 
+// A chain of 20,000 glTF nodes ran the import library's stack out: a scene
+// holds no chain that deep, so the model is refused before it is read.
+TEST(Qv3ddConvert, NodesNestedDeeperThanASceneHoldsAreRefusedUnread) {
+  const int depth = 20000;
+  std::ostringstream json;
+  json << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[)";
+  for (int i = 0; i + 1 < depth; ++i) json << R"({"children":[)" << i + 1 << "]},";
+  json << "{}]}";
+  const fs::path path = fs::path(::testing::TempDir()) / ("qv3dd-deep-" + std::to_string(getpid()) + ".gltf");
+  std::ofstream(path) << json.str();
+  SConverted c = Convert(path.string());
+  EXPECT_EQ(c.result, 1);
+  EXPECT_THAT(c.error, ::testing::HasSubstr("nested more than 1000 deep; a 3dd scene holds at most 1000 levels"));
+  fs::remove(path);
+}
+
 TEST(Qv3ddConvert, ModelsWithoutCameraOrLightGetNamedDefaults) {
   NEED_TEST_MODELS();
   SConverted c = Convert(Model("Box/Box.glb"));
