@@ -24,3 +24,7 @@ bool QVWindowDrawableSize(HWND hWnd, int* width, int* height);
 
 // Full screen on the window's display (desktop resolution) or back to a window.
 bool QVWindowSetFullscreen(HWND hWnd, bool fullScreen);
+
+// The size of the desktop of the display the window is on; false for a
+// window without pixels.
+bool QVWindowDisplaySize(HWND hWnd, int* width, int* height);

@@ -654,6 +654,17 @@ bool QVWindowDrawableSize(HWND hWnd, int* width, int* height) {
   return true;
 }
 
+bool QVWindowDisplaySize(HWND hWnd, int* width, int* height) {
+  Window* w = Find(hWnd);
+  if (!w || !w->sdl) return false;
+  int iDisplay = QVSdl()->GetWindowDisplayIndex(w->sdl);
+  SDL_DisplayMode mode;
+  if (QVSdl()->GetDesktopDisplayMode(iDisplay < 0 ? 0 : iDisplay, &mode) != 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  return true;
+}
+
 bool QVWindowSetFullscreen(HWND hWnd, bool fullScreen) {
   Window* w = Find(hWnd);
   if (!w || !w->sdl) return false;

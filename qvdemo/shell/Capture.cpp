@@ -113,7 +113,8 @@ int CCapture::Open(const std::string& strDir, int nFps, int nUntilMs, bool bQuie
     std::fprintf(stderr, "qvdemo: the music library cannot step its clock\n");
     return 1;
   }
-  const int w = qvcore::Width(), h = qvcore::Height();
+  if (IsDesignSize()) m_Output = QVOutputSize(qvcore::Width(), qvcore::Height());
+  const int w = m_Output.iWidth, h = m_Output.iHeight;
   if (m_bVideo && !m_Video.Open(strDir + "/demo.mp4", w, h, nFps, AUDIO_RATE)) {
     std::fprintf(stderr, "qvdemo: cannot make '%s/demo.mp4': %s\n", strDir.c_str(), m_Video.Error().c_str());
     return 1;
@@ -132,7 +133,7 @@ int CCapture::Open(const std::string& strDir, int nFps, int nUntilMs, bool bQuie
   QVSetPNGCompression(1);
   m_bTerminal = isatty(STDERR_FILENO) != 0;
   m_tStart = m_tLastReport = std::chrono::steady_clock::now();
-  m_llNextSheetMs = m_iStartMs;
+  m_llNextSheetMs = m_llNextSheetReadMs = m_iStartMs;
   m_Writer = std::thread([this]() { Writer(); });
   return 0;
 }
@@ -176,7 +177,7 @@ void CCapture::AdvanceAudio(int nFrame) {
   BASS_QV_Render(m_vAudio.data(), static_cast<DWORD>(llFrames));
   m_llAudioFrames = llTarget;
   // The encoder takes the sound on the writer thread, in order with the frames.
-  if (m_Video.IsOpen()) Queue(SFrame{-1, {}, m_vAudio});
+  if (m_Video.IsOpen()) Queue(SFrame{-1, {}, m_vAudio, {}});
   if (m_iWav < 0) return;
   const size_t nBytes = static_cast<size_t>(llFrames) * 4;
   errno = 0;
@@ -185,23 +186,65 @@ void CCapture::AdvanceAudio(int nFrame) {
   if (nDone != nBytes) Fail(m_strDir + "/audio.wav", errno ? errno : EIO);
 }
 
-void CCapture::WriteFrame(int nFrame) {
-  if (m_bFailed) return;
+bool CCapture::IsDesignSize() const {
+  float fScale = 1.0f;
+  UINT uSamples = 1;
+  if (qvcore::Device()) qvcore::Device()->QVGetRenderScale(&fScale, &uSamples);
+  return m_Output.iWidth == qvcore::Width() && m_Output.iHeight == qvcore::Height() && fScale == 1.0f && uSamples == 1;
+}
+
+bool CCapture::ReadFrame(std::vector<uint32_t>& vPixels) {
   qvcore::QVRenderTarget* pBack = qvcore::BackBuffer();
-  if (!pBack || !pBack->pSurface) return;
-  SFrame frame{nFrame, std::vector<uint32_t>(static_cast<size_t>(pBack->iWidth) * pBack->iHeight), {}};
-  if (FAILED(qvcore::Device()->QVReadPixels(pBack->pSurface, reinterpret_cast<DWORD*>(frame.vPixels.data()), TRUE))) {
-    Fail(m_strDir + "/" + (m_bFrames ? FrameName(nFrame) : std::string("demo.mp4")), EIO);
-    return;
+  if (!pBack || !pBack->pSurface) return false;
+  IDirect3DDevice9* pDevice = qvcore::Device();
+  if (IsDesignSize()) {
+    vPixels.resize(static_cast<size_t>(pBack->iWidth) * pBack->iHeight);
+    return SUCCEEDED(pDevice->QVReadPixels(pBack->pSurface, reinterpret_cast<DWORD*>(vPixels.data()), TRUE));
   }
-  // 0xAARRGGBB values into R, G, B, A bytes.
-  for (uint32_t& px : frame.vPixels) {
+  const SOutputSize& o = m_Output;
+  std::vector<uint32_t> vPicture(static_cast<size_t>(o.iPictureWidth) * o.iPictureHeight);
+  if (FAILED(pDevice->QVReadPixelsAt(pBack->pSurface, reinterpret_cast<DWORD*>(vPicture.data()), o.iPictureWidth,
+                                     o.iPictureHeight, TRUE)))
+    return false;
+  vPixels.assign(static_cast<size_t>(o.iWidth) * o.iHeight, 0xFF000000u);
+  for (int y = 0; y < o.iPictureHeight; ++y)
+    std::copy_n(vPicture.begin() + static_cast<ptrdiff_t>(y) * o.iPictureWidth, o.iPictureWidth,
+                vPixels.begin() + static_cast<ptrdiff_t>(o.iPictureY + y) * o.iWidth + o.iPictureX);
+  return true;
+}
+
+namespace {
+// 0xAARRGGBB values into R, G, B, A bytes.
+void ToBytes(std::vector<uint32_t>& vPixels) {
+  for (uint32_t& px : vPixels) {
     uint8_t* p = reinterpret_cast<uint8_t*>(&px);
     uint32_t v = px;
     p[0] = static_cast<uint8_t>(v >> 16);
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v);
     p[3] = 0xFF;
+  }
+}
+}  // namespace
+
+void CCapture::WriteFrame(int nFrame) {
+  if (m_bFailed) return;
+  SFrame frame{nFrame, {}, {}, {}};
+  if (!ReadFrame(frame.vPixels)) {
+    Fail(m_strDir + "/" + (m_bFrames ? FrameName(nFrame) : std::string("demo.mp4")), EIO);
+    return;
+  }
+  ToBytes(frame.vPixels);
+  // The contact sheet stays as small as at the design size.
+  const int64_t llTime = FrameTimeMs(nFrame);
+  if (!m_strOverview.empty() && llTime >= m_llNextSheetReadMs) {
+    m_llNextSheetReadMs = (llTime / SHEET_EVERY_MS + 1) * SHEET_EVERY_MS;
+    qvcore::QVRenderTarget* pBack = qvcore::BackBuffer();
+    if (!IsDesignSize()) {
+      frame.vSheet.resize(static_cast<size_t>(pBack->iWidth) * pBack->iHeight);
+      qvcore::Device()->QVReadPixels(pBack->pSurface, reinterpret_cast<DWORD*>(frame.vSheet.data()), TRUE);
+      ToBytes(frame.vSheet);
+    }
   }
   if (m_fnObserver) m_fnObserver(nFrame, frame.vPixels);
   Queue(std::move(frame));
@@ -264,7 +307,7 @@ void CCapture::ReportProgress(int nFrame) {
 }
 
 void CCapture::Writer() {
-  const int w = qvcore::Width(), h = qvcore::Height();
+  const int w = m_Output.iWidth, h = m_Output.iHeight;
   for (;;) {
     SFrame frame;
     {
@@ -298,13 +341,16 @@ void CCapture::Writer() {
 
 bool CCapture::Encode(SFrame& frame) {
   if (frame.nNumber < 0) return m_Video.WriteAudio(frame.vAudio.data(), frame.vAudio.size() / 2);
-  const int w = qvcore::Width(), h = qvcore::Height();
+  const int w = m_Output.iWidth, h = m_Output.iHeight;
   if (m_Video.IsOpen() && !m_Video.WriteFrame(reinterpret_cast<const uint8_t*>(frame.vPixels.data()), w * 4))
     return false;
   if (m_strOverview.empty()) return true;
   const int64_t llTime = FrameTimeMs(frame.nNumber);
   if (llTime < m_llNextSheetMs) return true;
-  m_Sheet.Add(static_cast<int>(llTime), frame.vPixels, w, h);
+  if (frame.vSheet.empty())
+    m_Sheet.Add(static_cast<int>(llTime), frame.vPixels, w, h);
+  else
+    m_Sheet.Add(static_cast<int>(llTime), frame.vSheet, qvcore::Width(), qvcore::Height());
   m_llNextSheetMs = (llTime / SHEET_EVERY_MS + 1) * SHEET_EVERY_MS;
   return true;
 }

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "qvdemo/shell/OutputSize.h"
+
 namespace qvdemo {
 
 class CCapture {
@@ -32,6 +34,9 @@ class CCapture {
   // frames, audio.wav, a contact sheet (a frame every 4 s) as this PNG file.
   // bVideo false leaves the video out (PNG frames or the WAV file alone).
   void SetFiles(bool bFrames, bool bWav, const std::string& strOverview = std::string(), bool bVideo = true);
+  // The video frame's size and where the picture lies in it (set before
+  // Open); without it the frame is the back buffer's 800 x 600.
+  void SetOutput(const SOutputSize& output) { m_Output = output; }
   // Frame 0 shows the demo at this time; set before the first frame.
   void SetStartTime(int iMs) { m_iStartMs = iMs; }
   // Where the script says the demo ends ("quit"), or -1: for the progress.
@@ -124,6 +129,8 @@ class CCapture {
   std::chrono::steady_clock::time_point m_tStart, m_tLastReport;
   std::vector<int16_t> m_vAudio;
   FrameObserver m_fnObserver;
+  SOutputSize m_Output;
+  int64_t m_llNextSheetReadMs = 0;  // the rendering side's copy of the sheet's next time
 
   // Encoding runs beside the rendering.
   // A frame, or (nNumber -1) the sound heard while frames are shown.
@@ -131,7 +138,14 @@ class CCapture {
     int nNumber;
     std::vector<uint32_t> vPixels;
     std::vector<int16_t> vAudio;
+    // For the contact sheet, when the frame is not of the design size: the
+    // picture at that size.
+    std::vector<uint32_t> vSheet;
   };
+  // The frame's pixels as 0xAARRGGBB: the back buffer, or at another output
+  // size the picture averaged to its size between black bars.
+  bool ReadFrame(std::vector<uint32_t>& vPixels);
+  bool IsDesignSize() const;
   void Queue(SFrame&& frame);
   // The frame or the sound into the video, and into the contact sheet when
   // its time has come; false when the video could not take it.

@@ -2,6 +2,9 @@
 // "--opt=value", "--" ends the options.
 #include "qvdemo/shell/CommandLine.h"
 
+#include "platform/d3d9/d3d9.h"
+#include "qvdemo/shell/OutputSize.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -50,6 +53,18 @@ bool SetOverview(const std::string& strValue, SCommandLine& cmd) {
 bool SetStartAt(const std::string& strValue, SCommandLine& cmd) { return ToInt(strValue, 0, MAX_MS, cmd.nStartAtMs); }
 bool SetFps(const std::string& strValue, SCommandLine& cmd) { return ToInt(strValue, 1, 1000, cmd.nFps); }
 bool SetUntil(const std::string& strValue, SCommandLine& cmd) { return ToInt(strValue, 0, MAX_MS, cmd.nUntilMs); }
+bool SetSamples(const std::string& strValue, SCommandLine& cmd) { return ToInt(strValue, 1, 4, cmd.nSamples); }
+
+// WIDTHxHEIGHT in digits. Zero and sizes beyond the device are taken here
+// and refused by the checks after the last argument, which say why.
+bool SetSize(const std::string& strValue, SCommandLine& cmd) {
+  const size_t nX = strValue.find_first_of("xX");
+  if (nX == std::string::npos) return false;
+  const std::string strWidth = strValue.substr(0, nX), strHeight = strValue.substr(nX + 1);
+  for (const std::string& str : {strWidth, strHeight})
+    if (str.empty() || str.find_first_not_of("0123456789") != std::string::npos) return false;
+  return ToInt(strWidth, 0, 2147483647L, cmd.nWidth) && ToInt(strHeight, 0, 2147483647L, cmd.nHeight);
+}
 
 const SOption OPTIONS[] = {
     {"--help", "-h", &SCommandLine::bHelp, true, nullptr, nullptr, 0},
@@ -66,6 +81,8 @@ const SOption OPTIONS[] = {
     {"--fps", nullptr, nullptr, false, SetFps, "qvdemo: --fps needs a number from 1 to 1000", 3},
     {"--until", nullptr, nullptr, false, SetUntil, "qvdemo: --until needs a time in milliseconds", 2},
     {"--keep-going", nullptr, &SCommandLine::bKeepGoing, true, nullptr, nullptr, 1},
+    {"--size", nullptr, nullptr, false, SetSize, "qvdemo: --size needs a size WIDTHxHEIGHT, such as 1920x1080", 0},
+    {"--aa", nullptr, nullptr, false, SetSamples, "qvdemo: --aa needs a number from 1 to 4", 0},
 };
 
 const SOption* FindOption(const std::string& strName) {
@@ -119,6 +136,7 @@ class CParse {
         bHasValue = true;
       }
       if (!bHasValue || !pOption->pfnSetValue(strValue, m_Cmd)) return Fail(pOption->pcValueError);
+      if (pOption->pfnSetValue == SetSize) m_bSizeGiven = true;
     }
     if (pOption->iCaptureOnlyRank > 0 && pOption->iCaptureOnlyRank >= m_iCaptureOnlyRank) {
       m_pcCaptureOnly = pOption->pcName;
@@ -134,8 +152,24 @@ class CParse {
       return Fail(std::string("qvdemo: ") + m_pcCaptureOnly + " works only with --capture");
     if (!m_Cmd.bVideo && !m_Cmd.bFrames && !m_Cmd.bWav)
       return Fail("qvdemo: --no-video needs --frames or --wav, or the capture writes nothing");
+    if (!CheckSize()) return false;
     if (m_vPositional.size() > 1) return Fail("qvdemo: more than one demo folder given ('" + m_vPositional[1] + "')");
     if (!m_vPositional.empty()) m_Cmd.strDemoDir = m_vPositional[0];
+    return true;
+  }
+
+  bool CheckSize() {
+    if (!m_bSizeGiven) return true;
+    const std::string strSize = std::to_string(m_Cmd.nWidth) + "x" + std::to_string(m_Cmd.nHeight);
+    if (m_Cmd.nWidth == 0 || m_Cmd.nHeight == 0)
+      return Fail("qvdemo: --size " + strSize + " has no pixels: width and height must be at least 1");
+    const long nLimit = static_cast<long>(kQVMaxDeviceSurfaceSize);
+    if (m_Cmd.nWidth > nLimit || m_Cmd.nHeight > nLimit ||
+        QVOutputSize(m_Cmd.nWidth, m_Cmd.nHeight, m_Cmd.nSamples).DeviceExtent() > nLimit) {
+      std::string strWith = m_Cmd.nSamples > 1 ? " with --aa " + std::to_string(m_Cmd.nSamples) : std::string();
+      return Fail("qvdemo: --size " + strSize + strWith + " is larger than the device allows (" +
+                  std::to_string(nLimit) + " pixels a side)");
+    }
     return true;
   }
 
@@ -152,6 +186,7 @@ class CParse {
   std::vector<std::string> m_vPositional;
   const char* m_pcCaptureOnly = nullptr;
   int m_iCaptureOnlyRank = 0;
+  bool m_bSizeGiven = false;
 };
 }  // namespace
 
@@ -161,7 +196,13 @@ std::string QVUsage() {
          "music and pictures. Logs (Demo.log, DizizeDa.log) are written there too.\n"
          "\n"
          "      --window          play in an 800 x 600 window\n"
-         "      --fullscreen      play full screen (the default)\n"
+         "      --fullscreen      play full screen (the default), at the screen's own\n"
+         "                        resolution unless --size is given\n"
+         "      --size WxH        the window, screen or video frame is W x H pixels:\n"
+         "                        the demo's 4:3 picture is drawn at that resolution,\n"
+         "                        as large as fits, centred between black bars\n"
+         "                        (a window and a capture are 800x600 without it)\n"
+         "      --aa N            anti-aliasing: N x N samples per pixel (1 to 4)\n"
          "      --start-at MS     start at demo time MS (music and timeline there)\n"
          "      --no-watch        do not reload when script.q3 or a file it loaded\n"
          "                        is saved\n"

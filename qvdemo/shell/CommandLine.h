@@ -21,6 +21,9 @@ struct SCommandLine {
   std::string strOverview;  // capture: also a contact sheet, this PNG file
   int nStartAtMs = 0;       // the first frame shows this demo time
   bool bWatch = true;       // reload when a file of the demo is saved
+  int nWidth = 0;           // --size: the window, screen or video frame; 0: not given
+  int nHeight = 0;
+  int nSamples = 1;  // --aa: samples per pixel along each axis
   bool bHelp = false;
   bool bVersion = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/bass/bass.h"
 #include "platform/filewatch/FileWatch.h"
 #include "platform/time/wintime.h"
+#include "platform/window/WindowGL.h"
 #include "platform/window/winuser.h"
 #include "qvcommon/EvalStats.h"
 #include "qvcommon/FPSCounter.h"
@@ -101,7 +102,10 @@ int CPlayer::Startup() {
 
   HINSTANCE hInstance = GetModuleHandleA(nullptr);
   m_pWindow = std::make_unique<qvcommon::CWindow>(hInstance);
-  if (m_pWindow->Create(const_cast<char*>(WINDOW_TITLE), nullptr, WINDOW_STYLE, SCREEN_WIDTH, SCREEN_HEIGHT,
+  // A window of --size has that size; the device keeps its 800 x 600 units.
+  const bool bSizedWindow = m_Setup.bWindow && !m_Setup.bCapture && m_Setup.nWidth > 0;
+  if (m_pWindow->Create(const_cast<char*>(WINDOW_TITLE), nullptr, WINDOW_STYLE,
+                        bSizedWindow ? m_Setup.nWidth : SCREEN_WIDTH, bSizedWindow ? m_Setup.nHeight : SCREEN_HEIGHT,
                         CW_USEDEFAULT, CW_USEDEFAULT)) {
     CommonTeardown();
     return 1;
@@ -114,8 +118,11 @@ int CPlayer::Startup() {
   // sets round-to-nearest again.
   std::fesetround(FE_TOWARDZERO);
   ShowCursor(FALSE);
+  ChooseOutput();
 
-  if (qvcore::QVInitCore(*m_pWindow, SCREEN_WIDTH, SCREEN_HEIGHT, !m_Setup.bWindow && !m_Setup.bCapture) < 0) {
+  const int iCore = qvcore::QVInitCore(*m_pWindow, SCREEN_WIDTH, SCREEN_HEIGHT, !m_Setup.bWindow && !m_Setup.bCapture);
+  QVD3DSetRenderScale(1.0f, 1);  // for devices made later in the process
+  if (iCore < 0) {
     qvcommon::QVPrintLastError();
     ShutdownRoutine();
     CommonTeardown();
@@ -167,6 +174,21 @@ int CPlayer::Startup() {
   return 0;
 }
 
+void CPlayer::ChooseOutput() {
+  int iWidth = m_Setup.nWidth, iHeight = m_Setup.nHeight;
+  const bool bFullScreen = !m_Setup.bWindow && !m_Setup.bCapture;
+  if (iWidth <= 0 || iHeight <= 0) {
+    iWidth = SCREEN_WIDTH, iHeight = SCREEN_HEIGHT;
+    // Full screen at the screen's own resolution, without a mode change.
+    int iScreenWidth = 0, iScreenHeight = 0;
+    if (bFullScreen && QVWindowDisplaySize(*m_pWindow, &iScreenWidth, &iScreenHeight) && iScreenWidth > 0 &&
+        iScreenHeight > 0)
+      iWidth = iScreenWidth, iHeight = iScreenHeight;
+  }
+  m_Output = QVOutputSize(iWidth, iHeight, m_Setup.nSamples);
+  QVD3DSetRenderScale(m_Output.DeviceScale(), static_cast<UINT>(m_Output.nSamples));
+}
+
 int CPlayer::StartMusicLibrary() {
   if (!BASS_Init(-1, 44100, 256, *m_pWindow)) {
     qvcommon::QVSetLastError(qvcommon::QV_ERR_SPECIFIC);
@@ -186,6 +208,7 @@ int CPlayer::StartMusicLibrary() {
     m_pCapture = std::make_unique<CCapture>();
     m_pCapture->SetFiles(m_Setup.bFrames, m_Setup.bWav, m_Setup.strOverview, m_Setup.bVideo);
     m_pCapture->SetStartTime(m_Setup.nStartAtMs);
+    m_pCapture->SetOutput(m_Output);
     m_pCapture->SetScriptEnd(QuitAtMs);
     if (m_pCapture->Open(m_Setup.strCaptureDir, m_Setup.nFps, m_Setup.nUntilMs, m_Setup.bQuiet)) {
       qvcommon::QVSetLastError(qvcommon::QV_ERR_SPECIFIC);
@@ -444,8 +467,10 @@ void CPlayer::ComposeShownStatistics() {
   if (!m_bShowStats) return;
   QVFrameStats device = {};
   if (IDirect3DDevice9* pDevice = qvcore::Device()) pDevice->QVGetFrameStats(&device);
-  std::snprintf(m_acShown, sizeof(m_acShown), "%s  gl: %u draws: %u uniforms: %.1f KB buffers: %.1f KB", m_acStats,
-                device.glCalls, device.draws, device.uniformBytes / 1024.0, device.bufferBytes / 1024.0);
+  std::snprintf(m_acShown, sizeof(m_acShown),
+                "%s  gl: %u draws: %u uniforms: %.1f KB buffers: %.1f KB  out: %dx%d k: %.2f aa: %d", m_acStats,
+                device.glCalls, device.draws, device.uniformBytes / 1024.0, device.bufferBytes / 1024.0,
+                m_Output.iWidth, m_Output.iHeight, static_cast<double>(m_Output.fScale), m_Output.nSamples);
 }
 
 bool CPlayer::BeginLoop() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "qvdemo/script/Vm.h"
+#include "qvdemo/shell/OutputSize.h"
 #include "qvdemo/shell/PlayerGlobals.h"
 
 #include <chrono>
@@ -43,6 +44,9 @@ struct SPlayerSetup {
   bool bWav = false;        // capture: also audio.wav
   bool bVideo = true;       // capture: demo.mp4
   std::string strOverview;  // capture: also a contact sheet of the video
+  int nWidth = 0;           // the window, screen or video frame; 0: the
+  int nHeight = 0;          // screen's own size full screen, else 800 x 600
+  int nSamples = 1;         // samples per pixel along each axis (anti-aliasing)
 };
 
 class CPlayer {
@@ -116,6 +120,9 @@ class CPlayer {
   // uniform and buffer kilobytes uploaded).
   const char* ShownStatistics() const { return m_acShown; }
 
+  // The output the picture is drawn for (known once start-up made the window).
+  const SOutputSize& Output() const { return m_Output; }
+
   // The one player of the process (the script functions and the key handler
   // reach it through this).
   static CPlayer* Instance() { return s_pInstance; }
@@ -146,8 +153,12 @@ class CPlayer {
   void FrameLock();
   static long OnStatsKey(qvcommon::CWindow& window, long wParam, long lParam);
   void ComposeShownStatistics();
+  // The output's size from the setup (and the screen's, full screen), and
+  // the device's render scale for it.
+  void ChooseOutput();
 
   SPlayerSetup m_Setup;
+  SOutputSize m_Output;
   std::unique_ptr<qvcommon::CEventManager> m_pEvents;
   std::unique_ptr<CVM> m_pVM;
   std::unique_ptr<CCompiler> m_pCompiler;

@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
   setup.bFrames = cmd.bFrames;
   setup.bWav = cmd.bWav;
   setup.bVideo = cmd.bVideo;
+  setup.nWidth = cmd.nWidth;
+  setup.nHeight = cmd.nHeight;
+  setup.nSamples = cmd.nSamples;
   if (cmd.bCapture) {
     // The output folder is named from where the user stands, before the
     // player changes into the demo's folder.

@@ -213,14 +213,48 @@ HRESULT CFontRenderer::FillAtlasTexture(const std::vector<uint16_t>& texels, UIN
   return S_OK;
 }
 
+namespace {
+// A device that renders at a scale gets glyphs rasterised at that scale, so
+// that their texels meet its pixels one to one: text as sharp as the output.
+float DeviceTextScale() {
+  float fScale = 1.0f;
+  UINT uSamples = 1;
+  if (qvcore::Device()) qvcore::Device()->QVGetRenderScale(&fScale, &uSamples);
+  return fScale * static_cast<float>(uSamples);
+}
+}  // namespace
+
 HRESULT CFontRenderer::BuildFromTrueType() {
-  m_fTextScale = 1.0f;
+  m_fTextScale = DeviceTextScale();
   Release(m_pVB);
   SGlyphAtlas atlas;
-  if (QVRasteriseGlyphAtlas(m_szName, m_dwHeight, m_dwFlags, m_fTextScale, atlas) != S_OK) return E_FAIL;
+  HRESULT hr = QVRasteriseGlyphAtlas(m_szName, m_dwHeight, m_dwFlags, m_fTextScale, atlas);
+  // Glyphs too large for the largest atlas: the design size still fits.
+  if (hr != S_OK && m_fTextScale != 1.0f) {
+    m_fTextScale = 1.0f;
+    hr = QVRasteriseGlyphAtlas(m_szName, m_dwHeight, m_dwFlags, m_fTextScale, atlas);
+  }
+  if (hr != S_OK) return E_FAIL;
+  if (m_fTextScale == 1.0f) {
+    KeepGlyphSizes(atlas.m_afGlyphs, atlas.m_uSize);
+  } else {
+    // The layout of the design size, so that lines break and characters
+    // stand where they stand at that size.
+    SGlyphAtlas design;
+    if (QVRasteriseGlyphAtlas(m_szName, m_dwHeight, m_dwFlags, 1.0f, design) != S_OK) return E_FAIL;
+    KeepGlyphSizes(design.m_afGlyphs, design.m_uSize);
+  }
   if (CreateAtlasTexture(atlas.m_uSize) != S_OK) return E_FAIL;
   std::memcpy(m_afGlyphs, atlas.m_afGlyphs, sizeof(m_afGlyphs));
   return FillAtlasTexture(atlas.m_texels, atlas.m_uSize);
+}
+
+void CFontRenderer::KeepGlyphSizes(const float (*afGlyphs)[4], uint32_t uAtlasSize) {
+  const float fSize = static_cast<float>(uAtlasSize);
+  for (int i = 0; i < QV_GLYPH_COUNT; ++i) {
+    m_afGlyphSize[i][0] = (afGlyphs[i][2] - afGlyphs[i][0]) * fSize;
+    m_afGlyphSize[i][1] = (afGlyphs[i][3] - afGlyphs[i][1]) * fSize;
+  }
 }
 
 HRESULT CFontRenderer::LoadQVF() {
@@ -245,6 +279,7 @@ HRESULT CFontRenderer::LoadQVF() {
   m_dwHeight = atlas.m_uHeight;
   QVDemoLog("FONT: Height of font is %d pixels.", static_cast<int>(m_dwHeight));
   std::memcpy(m_afGlyphs, atlas.m_afGlyphs, sizeof(m_afGlyphs));
+  KeepGlyphSizes(atlas.m_afGlyphs, atlas.m_uSize);
   m_fTextScale = 1.0f;
   Release(m_pVB);
   if (CreateAtlasTexture(atlas.m_uSize) != S_OK) return E_FAIL;
@@ -264,10 +299,7 @@ void CFontRenderer::ReleaseDeviceObjects() {
 
 // --- Drawing ----------------------------------------------------------------
 
-float CFontRenderer::LineHeight() const {
-  const float* pSpace = m_afGlyphs[0];
-  return (pSpace[3] - pSpace[1]) * static_cast<float>(m_dwAtlasHeight);
-}
+float CFontRenderer::LineHeight() const { return m_afGlyphSize[0][1]; }
 
 HRESULT CFontRenderer::GetTextExtent(const char* text, SIZE* extent) const {
   if (!text || !extent) return E_FAIL;
@@ -279,8 +311,7 @@ HRESULT CFontRenderer::GetTextExtent(const char* text, SIZE* extent) const {
       fWidth = 0;
       fHeight += fLine;
     } else if (c >= 32 && c <= 127) {
-      const float* g = GetGlyph(c);
-      fWidth += (g[2] - g[0]) * static_cast<float>(m_dwAtlasWidth);
+      fWidth += m_afGlyphSize[c - QV_FIRST_GLYPH][0];
       fMaxWidth = std::max(fMaxWidth, fWidth);
     }
   }
@@ -316,8 +347,8 @@ HRESULT CFontRenderer::DrawText(float x, float y, DWORD color, const char* text,
       }
       if (!Printable(c)) continue;
       const float* g = GetGlyph(c);
-      float w = (g[2] - g[0]) * static_cast<float>(m_dwAtlasWidth) / m_fTextScale;
-      float h = (g[3] - g[1]) * static_cast<float>(m_dwAtlasHeight) / m_fTextScale;
+      float w = m_afGlyphSize[c - QV_FIRST_GLYPH][0];
+      float h = m_afGlyphSize[c - QV_FIRST_GLYPH][1];
       if (c != ' ') {
         SScreenVertex quad[6];
         ScreenQuad(quad, x - 0.5f, y - 0.5f, w, h, color, g);
@@ -358,8 +389,8 @@ HRESULT CFontRenderer::Draw3DText(const char* text, DWORD flags) {
       }
       if (!Printable(c)) continue;
       const float* g = GetGlyph(c);
-      float w = (g[2] - g[0]) * static_cast<float>(m_dwAtlasWidth) / m_fTextScale / 10;
-      float h = (g[3] - g[1]) * static_cast<float>(m_dwAtlasHeight) / m_fTextScale / 10;
+      float w = m_afGlyphSize[c - QV_FIRST_GLYPH][0] / 10;
+      float h = m_afGlyphSize[c - QV_FIRST_GLYPH][1] / 10;
       if (c != ' ') {
         const SSpaceVertex quad[6] = {
             {x, y, 0, 0, 0, -1, g[0], g[3]},     {x, y + h, 0, 0, 0, -1, g[0], g[1]},
@@ -514,7 +545,6 @@ HRESULT CFontRenderer::PrintWithEffect(float x, float y, const CText& rows, int 
   SFontEffect& e = *pEffect;
   int c = g_iDemoTime - startTime;
   int fh = static_cast<int>(m_dwHeight);
-  float tw = static_cast<float>(m_dwAtlasWidth), ts = m_fTextScale;
 
   // The states of DrawText, so that the text looks the same whatever drew
   // before it.
@@ -540,7 +570,7 @@ HRESULT CFontRenderer::PrintWithEffect(float x, float y, const CText& rows, int 
     if (dx < 0) {
       SIZE extent;
       GetTextExtent(pszRow, &extent);
-      X = static_cast<int>(static_cast<int>(extent.cx / ts + X) + (iLength - 1) * lx);
+      X = static_cast<int>(static_cast<int>(extent.cx + X) + (iLength - 1) * lx);
     }
     Y += static_cast<int>((sy + fh) * dy);
     int iPreviousWidth = -1;
@@ -548,7 +578,7 @@ HRESULT CFontRenderer::PrintWithEffect(float x, float y, const CText& rows, int 
       unsigned char ch = static_cast<unsigned char>(pszRow[dx > 0 ? k : iLength - 1 - k]);
       if (!Printable(ch)) continue;
       const float* g = GetGlyph(ch);
-      int gw = static_cast<uint16_t>(static_cast<int>((g[2] - g[0]) / ts * tw));
+      int gw = static_cast<uint16_t>(static_cast<int>(m_afGlyphSize[ch - QV_FIRST_GLYPH][0]));
       if (iPreviousWidth >= 0) X += (sx + iPreviousWidth) * dx;
       iPreviousWidth = gw;
 

@@ -138,6 +138,10 @@ class CFontRenderer {
   DWORD m_dwAtlasWidth = 0, m_dwAtlasHeight = 0;
   float m_fTextScale = 1.0f;
   float m_afGlyphs[QV_GLYPH_COUNT][4] = {};
+  // Each glyph's width and height in pixels of the design size: what text is
+  // laid out by, the same whatever the scale its atlas was rasterised at.
+  float m_afGlyphSize[QV_GLYPH_COUNT][2] = {};
+  void KeepGlyphSizes(const float (*afGlyphs)[4], uint32_t uAtlasSize);
   std::vector<SFontEffect*> m_vEffects;
   std::vector<SFontEffect*> m_vFades;
   SFontEffect* m_pCurrentEffect = nullptr;

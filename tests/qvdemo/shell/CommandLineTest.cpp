@@ -81,7 +81,8 @@ TEST(CommandLine, RefusesWhatItCannotMeanWithAMessage) {
 namespace {
 auto Fields(const SCommandLine& c) {
   return std::tie(c.strDemoDir, c.bWindow, c.bCapture, c.strCaptureDir, c.nFps, c.nUntilMs, c.bKeepGoing, c.bFrames,
-                  c.bWav, c.bVideo, c.strOverview, c.nStartAtMs, c.bWatch, c.bHelp, c.bVersion);
+                  c.bWav, c.bVideo, c.strOverview, c.nStartAtMs, c.bWatch, c.bHelp, c.bVersion, c.nWidth, c.nHeight,
+                  c.nSamples);
 }
 SCommandLine With(void (*fnSet)(SCommandLine&)) {
   SCommandLine c;
@@ -115,6 +116,10 @@ TEST(CommandLine, EveryOptionSetsItsFieldOrSaysWhyNot) {
        With([](SCommandLine& c) { c.nStartAtMs = 2147483647, c.bWatch = false, c.strDemoDir = "d"; })},
       {{"--", "-x"}, With([](SCommandLine& c) { c.strDemoDir = "-x"; })},
       {{"-"}, With([](SCommandLine& c) { c.strDemoDir = "-"; })},
+      {{"--size", "1920x1080"}, With([](SCommandLine& c) { c.nWidth = 1920, c.nHeight = 1080; })},
+      {{"--size=640X480", "--aa", "4"}, With([](SCommandLine& c) { c.nWidth = 640, c.nHeight = 480, c.nSamples = 4; })},
+      {{"--size", "16384x1"}, With([](SCommandLine& c) { c.nWidth = 16384, c.nHeight = 1; })},
+      {{"--aa=1"}, With([](SCommandLine& c) { c.nSamples = 1; })},
   };
   for (const auto& g : aGood) {
     SCommandLine cmd;
@@ -146,6 +151,24 @@ TEST(CommandLine, EveryOptionSetsItsFieldOrSaysWhyNot) {
       {{"--fps", "5", "--until", "5", "--wav"}, "qvdemo: --fps works only with --capture"},
       {{"--capture", "o", "--no-video"}, "qvdemo: --no-video needs --frames or --wav, or the capture writes nothing"},
       {{"a", "b"}, "qvdemo: more than one demo folder given ('b')"},
+      {{"--size", "1920"}, "qvdemo: --size needs a size WIDTHxHEIGHT, such as 1920x1080"},
+      {{"--size", "1920x"}, "qvdemo: --size needs a size WIDTHxHEIGHT, such as 1920x1080"},
+      {{"--size", "x1080"}, "qvdemo: --size needs a size WIDTHxHEIGHT, such as 1920x1080"},
+      {{"--size", "-1920x1080"}, "qvdemo: --size needs a size WIDTHxHEIGHT, such as 1920x1080"},
+      {{"--size", "+1920x1080"}, "qvdemo: --size needs a size WIDTHxHEIGHT, such as 1920x1080"},
+      {{"--size", "1920x1080x2"}, "qvdemo: --size needs a size WIDTHxHEIGHT, such as 1920x1080"},
+      {{"--size", "1920 x 1080"}, "qvdemo: --size needs a size WIDTHxHEIGHT, such as 1920x1080"},
+      {{"--size", "99999999999x1"}, "qvdemo: --size needs a size WIDTHxHEIGHT, such as 1920x1080"},
+      {{"--size="}, "qvdemo: --size needs a size WIDTHxHEIGHT, such as 1920x1080"},
+      {{"--size", "0x600"}, "qvdemo: --size 0x600 has no pixels: width and height must be at least 1"},
+      {{"--size", "800x0"}, "qvdemo: --size 800x0 has no pixels: width and height must be at least 1"},
+      {{"--size", "16385x600"}, "qvdemo: --size 16385x600 is larger than the device allows (16384 pixels a side)"},
+      {{"--size", "40000x30000"}, "qvdemo: --size 40000x30000 is larger than the device allows (16384 pixels a side)"},
+      // 4 × 4200 samples across.
+      {{"--aa", "4", "--size", "4200x3150"},
+       "qvdemo: --size 4200x3150 with --aa 4 is larger than the device allows (16384 pixels a side)"},
+      {{"--aa", "0"}, "qvdemo: --aa needs a number from 1 to 4"},
+      {{"--aa", "5"}, "qvdemo: --aa needs a number from 1 to 4"},
   };
   for (const auto& b : aBad) {
     SCommandLine cmd;

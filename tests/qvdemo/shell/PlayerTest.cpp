@@ -155,7 +155,9 @@ TEST_F(Player, TheConsoleRunsTypedLinesEditsDatascriptAndRestartsWithF5) {
 
 TEST_F(Player, F3ShowsTheStatisticsLineWithWhatTheLastFrameCostTheDevice) {
   WriteFile("script.q3", "demo stats\n");
-  CPlayer player(Capture(10, -1));
+  SPlayerSetup setup = Capture(10, -1);
+  setup.nWidth = 1920, setup.nHeight = 1080, setup.nSamples = 2;
+  CPlayer player(setup);
   ASSERT_EQ(player.Startup(), 0);
   ASSERT_TRUE(player.BeginLoop());
   ASSERT_TRUE(player.Pass());
@@ -165,11 +167,18 @@ TEST_F(Player, F3ShowsTheStatisticsLineWithWhatTheLastFrameCostTheDevice) {
   std::string shown = player.ShownStatistics(), line = player.StatisticsLine();
   ASSERT_EQ(shown.compare(0, line.size(), line), 0) << shown;
   unsigned glCalls = 0, draws = 0;
-  float uniformKB = -1, bufferKB = -1;
-  ASSERT_EQ(std::sscanf(shown.c_str() + line.size(), "  gl: %u draws: %u uniforms: %f KB buffers: %f KB", &glCalls,
-                        &draws, &uniformKB, &bufferKB),
-            4)
+  float uniformKB = -1, bufferKB = -1, fScale = 0;
+  int iWidth = 0, iHeight = 0, nSamples = 0;
+  ASSERT_EQ(std::sscanf(shown.c_str() + line.size(),
+                        "  gl: %u draws: %u uniforms: %f KB buffers: %f KB  out: %dx%d k: %f aa: %d", &glCalls, &draws,
+                        &uniformKB, &bufferKB, &iWidth, &iHeight, &fScale, &nSamples),
+            8)
       << shown;
+  // The output, its scale (1080 / 600) and its samples.
+  EXPECT_EQ(iWidth, 1920);
+  EXPECT_EQ(iHeight, 1080);
+  EXPECT_FLOAT_EQ(fScale, 1.8f);
+  EXPECT_EQ(nSamples, 2);
   // The previous frame drew the line itself.
   EXPECT_GT(draws, 0u);
   EXPECT_GT(glCalls, draws);

@@ -9,8 +9,11 @@
 #include "qvdemo/shell/Capture.h"
 #include "qvdemo/shell/ContactSheet.h"
 #include "qvdemo/shell/Player.h"
+#include "tests/common/CommandOutput.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -135,6 +138,83 @@ TEST_F(VideoCapture, StartAtShowsAtItsFirstFrameWhatARunFromZeroShowsThen) {
   std::string strError;
   ASSERT_TRUE(QVReadVideo("out/demo.mp4", info, nullptr, strError)) << strError;
   EXPECT_EQ(info.nVideoFrames, 1);
+}
+
+namespace {
+
+// The picture of a frame at another size averaged to 800 x 600 by area
+// (each output pixel the mean of the frame's pixels it covers), as R, G, B.
+std::vector<double> ToDesignSize(const std::vector<uint8_t>& v, int iWidth, int iX0, int iPictureWidth,
+                                 int iPictureHeight) {
+  std::vector<double> out(800 * 600 * 3, 0.0);
+  const double sx = iPictureWidth / 800.0, sy = iPictureHeight / 600.0;
+  auto weight = [](double a, double b, int s) { return std::max(0.0, std::min(b, s + 1.0) - std::max(a, double(s))); };
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x)
+      for (int j = int(y * sy); j < std::min(iPictureHeight, int(std::ceil((y + 1) * sy))); ++j)
+        for (int i = int(x * sx); i < std::min(iPictureWidth, int(std::ceil((x + 1) * sx))); ++i) {
+          const double w = weight(y * sy, (y + 1) * sy, j) * weight(x * sx, (x + 1) * sx, i) / (sx * sy);
+          for (int c = 0; c < 3; ++c)
+            out[(size_t(y) * 800 + x) * 3 + c] += w * v[(size_t(j) * iWidth + iX0 + i) * 3 + c];
+        }
+  return out;
+}
+
+// One frame of the demo in dir at iMs, captured by the program at a size
+// (a process of its own: effects keep state for their process), as R, G, B
+// bytes.
+std::vector<uint8_t> CaptureFrame(const fs::path& dir, int iMs, const std::string& strSize) {
+  const fs::path out = dir / ("out-" + std::to_string(iMs) + "-" + strSize);
+  const std::string cmd = "cd " + dir.string() + " && " QV_BIN_DIR "/qvdemo --capture " + out.string() +
+                          " --fps 5 --start-at " + std::to_string(iMs) + " --until " + std::to_string(iMs) +
+                          " --frames --no-video --size " + strSize + " demo >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return {};
+  qvtest::SCommandResult rgb = qvtest::RunCommand("convert " + (out / "frame-000000.png").string() + " -depth 8 rgb:-");
+  fs::remove_all(out);
+  return std::vector<uint8_t>(rgb.out.begin(), rgb.out.end());
+}
+
+}  // namespace
+
+// The bundled demo captured at twice the size (and at 1.5 times, between
+// black bars), averaged back to 800 x 600, is the picture captured at
+// 800 x 600: a frame of every part within a mean of 3 levels per channel.
+TEST(CaptureProgram, TheBundledDemoAtALargerSizeAveragesToItsDesignPicture) {
+  if (qvtest::RunCommand("convert -version").status != 0) GTEST_SKIP() << "needs ImageMagick to read the frames";
+  const fs::path dir = fs::temp_directory_path() / ("qvcapture-size-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "demo");
+  for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
+    if (e.path().extension() != ".log") fs::copy_file(e.path(), dir / "demo" / e.path().filename());
+  // A frame in each part: intro, groove, lead, lead 2, break, finale, coda;
+  // 1.5 times on every other part.
+  const int aiMs[] = {5000, 11000, 19000, 27000, 34000, 42000, 51000};
+  const struct {
+    const char* pcSize;
+    int iWidth, iX0, iPictureWidth, iPictureHeight;
+  } sizes[] = {{"1600x1200", 1600, 0, 1600, 1200}, {"1300x900", 1300, 50, 1200, 900}};
+  for (size_t nPart = 0; nPart < std::size(aiMs); ++nPart) {
+    const int iMs = aiMs[nPart];
+    std::vector<uint8_t> plain = CaptureFrame(dir, iMs, "800x600");
+    ASSERT_EQ(plain.size(), 800u * 600 * 3) << iMs;
+    for (const auto& size : sizes) {
+      if (nPart % 2 == 1 && size.iWidth == 1300) continue;
+      std::vector<uint8_t> scaled = CaptureFrame(dir, iMs, size.pcSize);
+      ASSERT_EQ(scaled.size(), size_t(size.iWidth) * size.iPictureHeight * 3) << iMs << " " << size.pcSize;
+      std::vector<double> design = ToDesignSize(scaled, size.iWidth, size.iX0, size.iPictureWidth, size.iPictureHeight);
+      double dSum = 0.0;
+      for (size_t i = 0; i < plain.size(); ++i) dSum += std::abs(design[i] - plain[i]);
+      const double dMean = dSum / double(plain.size());
+      EXPECT_LE(dMean, 3.0) << iMs << " ms at " << size.pcSize;
+      std::printf("%d ms at %s: mean absolute difference %.2f levels\n", iMs, size.pcSize, dMean);
+      // The bars are black.
+      if (size.iX0 > 0) {
+        for (size_t at : {size_t(450) * size.iWidth + 10, size_t(450) * size.iWidth + size.iWidth - 10})
+          for (int c = 0; c < 3; ++c) EXPECT_EQ(scaled[at * 3 + c], 0) << iMs;
+      }
+    }
+  }
+  fs::remove_all(dir);
 }
 
 // In the 3D coda the script moves the camera by a function that runs after the

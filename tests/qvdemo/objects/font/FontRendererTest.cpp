@@ -128,6 +128,58 @@ TEST_F(FontRenderer, DrawTextPlacesEachGlyphsTexelsAndBreaksLinesBackToTheStart)
   }
 }
 
+// A device at twice the scale: the atlas is rasterised at twice the size,
+// so a glyph's stem is as sharp as in a rasterisation for that resolution
+// (within a device pixel: characters keep the places and widths of the
+// design size), while text keeps its design-size layout.
+class ScaledFontRenderer : public FontRenderer {
+ protected:
+  void SetUp() override {
+    QVD3DSetRenderScale(2.0f, 1);
+    FontRenderer::SetUp();
+    QVD3DSetRenderScale(1.0f, 1);
+  }
+};
+
+TEST_F(ScaledFontRenderer, GlyphsAreRasterisedAtTheDeviceScaleAndLaidOutAtTheDesignSize) {
+  CFontRenderer font("Arial", 20, 0);
+  ASSERT_EQ(font.BuildFromTrueType(), S_OK);
+  ASSERT_EQ(font.CreateVertexBuffer(), S_OK);
+  SGlyphAtlas native, design;
+  ASSERT_EQ(QVRasteriseGlyphAtlas("Arial", 20, 0, 2.0f, native), S_OK);
+  ASSERT_EQ(QVRasteriseGlyphAtlas("Arial", 20, 0, 1.0f, design), S_OK);
+  ASSERT_EQ(font.GetAtlasWidth(), native.m_uSize);
+  SIZE extent, expected;
+  ASSERT_EQ(font.GetTextExtent("AB\nI", &extent), S_OK);
+  auto width = [&](char c) {
+    const float* g = design.m_afGlyphs[c - 32];
+    return (g[2] - g[0]) * design.m_uSize;
+  };
+  expected.cx = LONG(width('A') + width('B'));
+  expected.cy = LONG(2 * (design.m_afGlyphs[0][3] - design.m_afGlyphs[0][1]) * design.m_uSize);
+  EXPECT_EQ(extent.cx, expected.cx);
+  EXPECT_EQ(extent.cy, expected.cy);
+
+  // The stem of an I across its middle row: the device pixels between ink
+  // and background, against the texels between in the native atlas.
+  Frame([&] { font.DrawText(10, 10, 0xFFFFFFFF, "I"); });
+  std::vector<DWORD> device(1600 * 1200);
+  ASSERT_EQ(Device()->QVReadPixelsAt(BackBuffer()->pSurface, device.data(), 1600, 1200, FALSE), S_OK);
+  const float* r = native.m_afGlyphs['I' - 32];
+  int u0 = int(std::lround(r[0] * native.m_uSize)), v0 = int(std::lround(r[1] * native.m_uSize));
+  int w = int(std::lround(r[2] * native.m_uSize)) - u0, h = int(std::lround(r[3] * native.m_uSize)) - v0;
+  auto between = [](DWORD level) { return level > 8 && level < 247; };
+  int iNative = 0, iInk = 0, iDrawn = 0;
+  for (int i = 0; i < w; ++i) {
+    DWORD level = (native.m_texels[size_t(v0 + h / 2) * native.m_uSize + u0 + i] >> 12) * 17;
+    iNative += between(level);
+    iInk += level >= 247;
+  }
+  for (int x = 0; x < 200; ++x) iDrawn += between(device[size_t(20 + h / 2) * 1600 + x] & 0xFF);
+  EXPECT_GT(iInk, 2);
+  EXPECT_LE(iDrawn, iNative + 2) << "native " << iNative;
+}
+
 TEST_F(FontRenderer, TextExtentCountsLinesAndTheWidestLine) {
   CFontRenderer& font = BlockFont();
   struct {
