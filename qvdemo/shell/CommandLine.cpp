@@ -170,6 +170,9 @@ class CParse {
       return Fail("qvdemo: --size " + strSize + strWith + " is larger than the device allows (" +
                   std::to_string(nLimit) + " pixels a side)");
     }
+    // The video's colour planes are half as wide and high as its picture.
+    if (m_Cmd.bCapture && m_Cmd.bVideo && (m_Cmd.nWidth % 2 || m_Cmd.nHeight % 2))
+      return Fail("qvdemo: --size " + strSize + " cannot be a video: its width and height must be even");
     return true;
   }
 

@@ -120,6 +120,9 @@ TEST(CommandLine, EveryOptionSetsItsFieldOrSaysWhyNot) {
       {{"--size=640X480", "--aa", "4"}, With([](SCommandLine& c) { c.nWidth = 640, c.nHeight = 480, c.nSamples = 4; })},
       {{"--size", "16384x1"}, With([](SCommandLine& c) { c.nWidth = 16384, c.nHeight = 1; })},
       {{"--aa=1"}, With([](SCommandLine& c) { c.nSamples = 1; })},
+      {{"--capture", "o", "--frames", "--no-video", "--size", "1281x721"}, With([](SCommandLine& c) {
+         c.bCapture = c.bFrames = true, c.bVideo = false, c.strCaptureDir = "o", c.nWidth = 1281, c.nHeight = 721;
+       })},
   };
   for (const auto& g : aGood) {
     SCommandLine cmd;
@@ -167,6 +170,8 @@ TEST(CommandLine, EveryOptionSetsItsFieldOrSaysWhyNot) {
       // 4 × 4200 samples across.
       {{"--aa", "4", "--size", "4200x3150"},
        "qvdemo: --size 4200x3150 with --aa 4 is larger than the device allows (16384 pixels a side)"},
+      {{"--capture", "o", "--size", "1281x720"},
+       "qvdemo: --size 1281x720 cannot be a video: its width and height must be even"},
       {{"--aa", "0"}, "qvdemo: --aa needs a number from 1 to 4"},
       {{"--aa", "5"}, "qvdemo: --aa needs a number from 1 to 4"},
   };
