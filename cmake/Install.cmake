@@ -37,7 +37,7 @@ endforeach()
 # The bundled demo as it is in the repository, without what playing it in
 # place leaves there (logs, compiled scripts, editor saves).
 set(qv_demo_leftovers PATTERN "*.log" EXCLUDE PATTERN "*.cq3" EXCLUDE PATTERN "*.new" EXCLUDE
-    PATTERN "*.orig*" EXCLUDE PATTERN "datascript.q3" EXCLUDE)
+    PATTERN "*.orig*" EXCLUDE PATTERN "datascript.q3" EXCLUDE PATTERN ".gitignore" EXCLUDE)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/demo/ DESTINATION ${QV_INSTALL_DEMODIR} ${qv_demo_leftovers})
 
 # The manual and what comes with it, once it is there: manual pages (any file
