@@ -11,11 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 TEST(UnreadableInput, EveryToolNamesTheFileAndTheReason) {
-  const fs::path dir = fs::temp_directory_path() / ("qvtools-unreadable-" + std::to_string(getpid()));
-  fs::remove_all(dir);
+  const qvtest::CTempFolder temp("qvtools-unreadable");
+  const fs::path dir = temp.Path();
   fs::create_directories(dir / "folder");
   std::ofstream(dir / "locked") << "demo x\n";
   fs::permissions(dir / "locked", fs::perms::none);
@@ -62,5 +64,4 @@ TEST(UnreadableInput, EveryToolNamesTheFileAndTheReason) {
   }
   if (!bPermissionsHold) std::printf("running as root: files without read permission were not tried\n");
   fs::permissions(dir / "locked", fs::perms::owner_all);
-  fs::remove_all(dir);
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
+
 using namespace qvcommon;
 
 namespace {
@@ -194,8 +196,7 @@ TEST(Compiler, WritingIntoAMissingDirectoryFailsWithoutAnError) {
   EXPECT_EQ(QVGetLastError(), QV_OK);
   EXPECT_EQ(compiler.WriteScriptToDisc(nullptr), 1);
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "q3c_write_test";
-  std::filesystem::create_directories(dir);
+  const qvtest::CTempFolder dir("q3c-write");
   const std::string sFile = (dir / "d.cq3").string();
   ASSERT_EQ(compiler.WriteScriptToDisc(sFile.c_str()), 0);
   EXPECT_EQ(std::filesystem::file_size(sFile), 16u);
@@ -204,7 +205,6 @@ TEST(Compiler, WritingIntoAMissingDirectoryFailsWithoutAnError) {
   ASSERT_EQ(compiler.WriteScriptToDisc(sFile.c_str()), 0);
   EXPECT_EQ(qvtest::ReadFile(sFile),
             std::string(reinterpret_cast<const char*>(compiler.GetProgram()), compiler.GetProgramSize()));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Compiler, ProgramNamesReplaceTheExtension) {

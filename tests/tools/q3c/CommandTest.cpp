@@ -10,19 +10,15 @@
 #include "tests/common/CommandOutput.h"
 #include "tests/common/FileContents.h"
 
+#include "tests/common/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class Q3cCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("q3c-command-" + std::to_string(::getpid()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-    qvtest::WriteFile(m_dir / "script.q3", "demo d\nprint \"hello from the script\"\n");
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
+  void SetUp() override { qvtest::WriteFile(m_dir / "script.q3", "demo d\nprint \"hello from the script\"\n"); }
 
   // What q3c printed, run in the folder; its exit status through *piStatus.
   std::string Q3c(const std::string& sArguments, int* piStatus = nullptr) {
@@ -32,7 +28,8 @@ class Q3cCommand : public ::testing::Test {
     return result.out;
   }
 
-  fs::path m_dir;
+  const qvtest::CTempFolder m_Temp{"q3c-command"};
+  const fs::path m_dir = m_Temp.Path();
 };
 
 }  // namespace

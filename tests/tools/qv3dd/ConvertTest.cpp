@@ -18,6 +18,8 @@
 #include "tools/qv3dd/Converter.h"
 #include "tools/qv3dd/Dumper.h"
 
+#include "tests/common/TempFolder.h"
+
 using namespace qvengine;
 namespace fs = std::filesystem;
 
@@ -117,10 +119,7 @@ struct SConverted {
 
 SConverted Convert(const std::string& model, qv3dd::_sConvertOptions options = {}) {
   SConverted out;
-  // A folder per process: ctest runs the tests of this file side by side.
-  fs::path dir =
-      fs::path(::testing::TempDir()) / ("qv3dd-" + std::to_string(::getpid()) + "-" + fs::path(model).stem().string());
-  fs::create_directories(dir);
+  const qvtest::CTempFolder dir("qv3dd-" + fs::path(model).stem().string());
   fs::path target = dir / (fs::path(model).stem().string() + ".3dd");
   std::ostringstream warnings;
   qv3dd::CConverter converter(warnings);
@@ -130,7 +129,6 @@ SConverted Convert(const std::string& model, qv3dd::_sConvertOptions options = {
     std::ifstream in(target, std::ios::binary);
     out.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  fs::remove_all(dir);
   if (out.result != 0) return out;
   C3ddReader reader;
   EXPECT_EQ(reader.Read(out.file.data(), out.file.size(), out.scene), 0) << model << ": " << reader.Error().strMessage;
@@ -176,8 +174,8 @@ D3DXVECTOR3 WorldPoint(const qvtest::CGltfFile& gltf, int node, const double* p)
 // are copied beside the scene. Others are refused by name, with a warning,
 // and the conversion goes on without that map.
 TEST(Qv3ddConvert, ImagesOutsideTheModelsFolderAreNotCopied) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("qv3dd-outside-" + std::to_string(getpid()));
-  fs::remove_all(dir);
+  const qvtest::CTempFolder temp("qv3dd-outside");
+  const fs::path dir = temp.Path();
   fs::create_directories(dir / "model" / "maps");
   fs::create_directories(dir / "out");
   std::ofstream(dir / "secret.png") << "a file beside the model's folder";
@@ -214,7 +212,6 @@ TEST(Qv3ddConvert, ImagesOutsideTheModelsFolderAreNotCopied) {
       EXPECT_THAT(warnings.str(), ::testing::HasSubstr("image '" + map + "' lies outside the model's folder"));
     }
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
@@ -427,7 +424,8 @@ TEST(Qv3ddConvert, MoreBonesThanTheFileNamesAreRefused) {
       << R"({"bufferView":1,"componentType":5123,"count":300,"type":"VEC4"},)"
       << R"({"bufferView":2,"componentType":5126,"count":300,"type":"VEC4"},)"
       << R"({"bufferView":3,"componentType":5126,"count":300,"type":"MAT4"}]})";
-  fs::path path = fs::path(::testing::TempDir()) / "qv3dd-bones.gltf";
+  const qvtest::CTempFolder dir("qv3dd-bones");
+  fs::path path = dir / "bones.gltf";
   std::ofstream(path) << json.str();
   SConverted c = Convert(path.string());
   EXPECT_EQ(c.result, 1);
@@ -529,7 +527,7 @@ TEST(Qv3ddDump, ListsASoundFileAndStopsAtTheFaultOfADamagedOne) {
 // Another format through the same mapping: an OBJ triangle with a material
 // whose diffuse and opacity maps are copied beside the scene.
 TEST(Qv3ddConvert, ObjModelsConvertWithTheirMaps) {
-  fs::path dir = fs::path(::testing::TempDir()) / "qv3dd-obj";
+  const qvtest::CTempFolder dir("qv3dd-obj");
   fs::create_directories(dir / "out");
   std::ofstream(dir / "tri.mtl") << "newmtl Paint\nKd 0.5 0.25 1\nmap_Kd wood.png\nmap_d mask.png\n";
   std::ofstream(dir / "wood.png") << "not read by the converter";

@@ -15,18 +15,14 @@
 #include <iterator>
 #include <string>
 
+#include "tests/common/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class Qvfont : public testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("qvfont_test_" + std::to_string(getpid()));
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
   // Runs the tool in the test folder; its output goes to out.txt.
   int Run(const std::string& strArgs) {
     std::string strCommand = "cd '" + m_dir.string() + "' && '" QV_BIN_DIR "/qvfont' " + strArgs + " >out.txt 2>&1";
@@ -39,7 +35,8 @@ class Qvfont : public testing::Test {
   }
   void Write(const std::string& strName, const std::string& strText) { std::ofstream(m_dir / strName) << strText; }
 
-  fs::path m_dir;
+  const qvtest::CTempFolder m_Temp{"qvfont-test"};
+  const fs::path m_dir = m_Temp.Path();
 };
 
 TEST_F(Qvfont, AtlasFileLoadsBackToTheRenderersAtlas) {

@@ -12,12 +12,13 @@
 
 #include "tools/qv3dd/Converter.h"
 
+#include "tests/common/TempFolder.h"
+
 namespace fs = std::filesystem;
 using namespace qvengine;
 
 TEST(Qvmodel, TheDemoSceneConvertsWithItsObjectsAndKeys) {
-  fs::path dir = fs::path(::testing::TempDir()) / "qvmodel-scene";
-  fs::create_directories(dir);
+  const qvtest::CTempFolder dir("qvmodel-scene");
   std::string command = std::string(QV_BIN_DIR) + "/qvmodel " + (dir / "scene.gltf").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ostringstream warnings;

@@ -18,6 +18,8 @@
 #include "tests/common/OutsideFiles.h"
 #include "tools/qvpack/Pack.h"
 
+#include "tests/common/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,10 +38,6 @@ uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | uint32_t
 class QvpackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Dir = fs::temp_directory_path() / ("qvpack-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_Dir);
-    fs::create_directories(m_Dir);
     // A demo folder with a binary file in a subfolder, the player's logs and
     // a capture that must stay out, and a sound file that must not.
     std::string binary;
@@ -56,10 +54,10 @@ class QvpackTest : public ::testing::Test {
     WriteFile(m_Dir / "demo/video/audio.wav", "captured");
     m_strBinary = binary;
   }
-  void TearDown() override { fs::remove_all(m_Dir); }
   std::string Path(const char* name) const { return (m_Dir / name).string(); }
 
-  fs::path m_Dir;
+  const qvtest::CTempFolder m_Temp{"qvpack"};
+  const fs::path m_Dir = m_Temp.Path();
   std::string m_strBinary;
 };
 
