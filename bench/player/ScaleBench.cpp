@@ -2,8 +2,9 @@
 // 1200 device pixels, four times as many) against the design size (800 x 600),
 // measured one after the other in the same run: the lead (plasma into a
 // render target, feedback), lead 2 (images into a second target, radial blur)
-// and the 3D coda. "k1_cpu_ms" and "k2_cpu_ms" are processor time per frame,
-// all threads (the GL rasteriser's too); "ratio" is k2 over k1.
+// and the 3D coda, each frame drawn and read back as a capture does. "k1_cpu_ms"
+// and "k2_cpu_ms" are processor time per frame, all threads (the GL
+// rasteriser's too); "ratio" is k2 over k1.
 #include "BenchProcess.h"
 #include "qvdemo/shell/Player.h"
 
@@ -23,14 +24,19 @@ double ProcessCpuSeconds() {
 
 const int FRAMES = 40;
 
-// Processor seconds per frame of a headless window of the given size, from
-// iStartMs on (the music's clock runs in real time: the frames stay in the
-// part); negative when the player did not start.
-double CpuPerFrame(int iStartMs, int iWidth, int iHeight) {
+// Processor seconds per frame of a capture of the given size from iStartMs on
+// (the clock steps a 30th of a second a frame, so both sizes draw the same
+// frames; the capture writes no file); negative when the player did not
+// start.
+double CpuPerFrame(const std::string& strDir, int iStartMs, int iWidth, int iHeight) {
   qvdemo::SPlayerSetup setup;
-  setup.bWindow = true;
-  setup.bWatch = false;
+  setup.bCapture = true;
+  setup.strCaptureDir = strDir + "/out";
+  setup.bVideo = false;
+  setup.bQuiet = true;
+  setup.nFps = 30;
   setup.nStartAtMs = iStartMs;
+  setup.nUntilMs = iStartMs + (FRAMES + 5) * 1000 / 30;
   setup.nWidth = iWidth;
   setup.nHeight = iHeight;
   qvdemo::CPlayer player(setup);
@@ -49,15 +55,14 @@ double CpuPerFrame(int iStartMs, int iWidth, int iHeight) {
 void BM_FrameAtTwiceTheScale(benchmark::State& state) {
   namespace fs = std::filesystem;
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
   unsetenv("DISPLAY");
   const fs::path old = fs::current_path();
   const std::string dir = qvbench::DemoCopy("qvbench-scale");
   fs::current_path(dir);
   const int iStartMs = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    const double k1 = CpuPerFrame(iStartMs, 800, 600);
-    const double k2 = CpuPerFrame(iStartMs, 1600, 1200);
+    const double k1 = CpuPerFrame(dir, iStartMs, 800, 600);
+    const double k2 = CpuPerFrame(dir, iStartMs, 1600, 1200);
     if (k1 <= 0 || k2 <= 0) {
       state.SkipWithError("the player did not start");
       break;
