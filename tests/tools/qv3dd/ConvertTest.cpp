@@ -440,12 +440,12 @@ TEST(Qv3ddConvert, NodesNestedDeeperThanASceneHoldsAreRefusedUnread) {
   json << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[)";
   for (int i = 0; i + 1 < depth; ++i) json << R"({"children":[)" << i + 1 << "]},";
   json << "{}]}";
-  const fs::path path = fs::path(::testing::TempDir()) / ("qv3dd-deep-" + std::to_string(getpid()) + ".gltf");
+  const qvtest::CTempFolder dir("qv3dd-deep");
+  const fs::path path = dir / "deep.gltf";
   std::ofstream(path) << json.str();
   SConverted c = Convert(path.string());
   EXPECT_EQ(c.result, 1);
   EXPECT_THAT(c.error, ::testing::HasSubstr("nested more than 1000 deep; a 3dd scene holds at most 1000 levels"));
-  fs::remove(path);
 }
 
 TEST(Qv3ddConvert, ModelsWithoutCameraOrLightGetNamedDefaults) {
