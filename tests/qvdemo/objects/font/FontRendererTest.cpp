@@ -268,16 +268,17 @@ TEST_F(FontRenderer, ColourStaggerFadesCharactersOneAfterAnother) {
   // running on across rows the characters stand at 100/500, 50/500, 0, and
   // the next row continues at 0; with every row starting afresh at 50/500, 0,
   // 0 and 50/500. The extreme staggers, with the clocks counted wide: the
-  // first character is 100 ms into its fade; the largest stagger holds every
-  // later one at the start, the smallest puts them past the end.
+  // first character is 100 ms into its fade; the largest stagger a file may
+  // hold keeps every later one at the start, the smallest puts them past the
+  // end.
   struct {
     int flags;
     int32_t stagger;
     DWORD levels[4];
   } cases[] = {{16, 50, {51, 26, 0, 0}},
                {0, 50, {26, 0, 0, 26}},
-               {16, INT32_MAX, {51, 0, 0, 0}},
-               {16, INT32_MIN, {51, 255, 255, 255}}};
+               {16, FONT_EFFECT_MAX_TIME, {51, 0, 0, 0}},
+               {16, -FONT_EFFECT_MAX_TIME, {51, 255, 255, 255}}};
   int iEffect = 1;
   for (auto& c : cases) {
     SFontEffectFile effect = StaggerEffect(c.flags);
