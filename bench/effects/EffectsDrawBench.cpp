@@ -16,6 +16,7 @@
 #include "qvdemo/script/ScriptRegistry.h"
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
+#include "qvengine/scene/EngineStartup.h"
 #include "qvfw/effects/blur/Bluromat.h"
 #include "qvfw/effects/common/DemoTime.h"
 #include "qvfw/effects/feedback/feedback.h"

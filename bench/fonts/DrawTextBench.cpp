@@ -5,6 +5,7 @@
 #include "qvdemo/objects/font/d3dfont.h"
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
+#include "qvengine/scene/EngineStartup.h"
 
 #include <benchmark/benchmark.h>
 

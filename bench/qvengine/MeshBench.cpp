@@ -15,6 +15,7 @@
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
 #include "qvengine/scene/CameraManager.h"
+#include "qvengine/scene/EngineStartup.h"
 #include "qvengine/scene/MaterialManager.h"
 #include "qvengine/scene/Mesh.h"
 #include "qvengine/scene/ShadowManager.h"

@@ -14,6 +14,7 @@
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
 #include "qvengine/scene/3ddReader.h"
+#include "qvengine/scene/EngineStartup.h"
 #include "qvengine/scene/scene.h"
 #include "qvfw/effects/blur/Bluromat.h"
 #include "tools/qv3dd/Converter.h"

@@ -29,6 +29,7 @@
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
 #include "qvengine/core/texturemanager.h"
+#include "qvengine/scene/EngineStartup.h"
 #include "qvfw/effects/common/DemoTime.h"
 
 #include <strings.h>

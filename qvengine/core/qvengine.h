@@ -1,6 +1,7 @@
-// The engine above the raw device: the global managers, the current world,
-// view and projection matrices, the camera lens values, and the viewport call
-// that keeps the projection in step with the viewport's aspect ratio.
+// The engine above the raw device: the current world, view and projection
+// matrices, the camera lens values, and the viewport call that keeps the
+// projection in step with the viewport's aspect ratio. Start-up, which makes
+// the global managers, is the scene engine's (EngineStartup, beside them).
 #pragma once
 
 #include "platform/d3dxmath/d3dx9math.h"
@@ -15,12 +16,6 @@ extern D3DXMATRIX g_mtrxIdentity;
 extern float g_fFOV;  // vertical field of view, radians
 extern float g_fNearClipping;
 extern float g_fFarClipping;
-
-// Called once after QVInitCore; 0, or E_FAIL when a manager cannot be created
-// (the managers made so far stay until QVShutdownEngine).
-int QVInitEngine();
-// Destroys the managers that exist; 0.
-int QVShutdownEngine();
 
 // Set the device transform and keep a copy in the matching global, which code
 // reads instead of asking the device.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qvengine/core/qvengine.h"
+#include "qvengine/scene/EngineStartup.h"
 #include "qvfw/effects/common/DemoTime.h"
 #include "tests/qvengine/CoreFixture.h"
 

@@ -11,6 +11,7 @@
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
 #include "qvengine/scene/3ddLoader.h"
+#include "qvengine/scene/EngineStartup.h"
 #include "qvengine/scene/scene.h"
 #include "tools/qv3dd/Dumper.h"
 

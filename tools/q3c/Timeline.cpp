@@ -12,6 +12,7 @@
 #ifdef Q3C_EFFECTS_CLOCK
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
+#include "qvengine/scene/EngineStartup.h"
 #include "qvfw/effects/common/DemoTime.h"
 #endif
 

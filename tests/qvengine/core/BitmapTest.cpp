@@ -7,6 +7,7 @@
 #include "qvcommon/QVCommon.h"
 #include "qvengine/core/qvcore.h"
 #include "qvengine/core/qvengine.h"
+#include "qvengine/scene/EngineStartup.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "qvengine/core/qvengine.h"
+#include "qvengine/scene/EngineStartup.h"
 #include "tests/qvengine/CoreFixture.h"
 
 using namespace qvengine;

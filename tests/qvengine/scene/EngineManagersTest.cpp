@@ -6,6 +6,7 @@
 
 #include "qvengine/core/qvengine.h"
 #include "qvengine/scene/CameraManager.h"
+#include "qvengine/scene/EngineStartup.h"
 #include "qvengine/scene/MaterialManager.h"
 #include "qvengine/scene/ShadowManager.h"
 #include "qvengine/scene/lightmanager.h"

@@ -1,9 +1,10 @@
 // The line renderer and the debug shapes, drawn headless: with identity view
 // and projection, x and y from -1 to 1 span the 800 x 600 back buffer.
-#include "qvengine/core/LineRenderer.h"
+#include "qvengine/scene/LineRenderer.h"
 
 #include "qvengine/core/DebugShapes.h"
 #include "qvengine/core/qvengine.h"
+#include "qvengine/scene/EngineStartup.h"
 #include "tests/qvengine/CoreFixture.h"
 
 using namespace qvengine;

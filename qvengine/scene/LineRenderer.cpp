@@ -1,6 +1,6 @@
 // CLineRenderer: the vertex and line lists, their device buffers and the
 // line-list draw.
-#include "qvengine/core/LineRenderer.h"
+#include "qvengine/scene/LineRenderer.h"
 
 #include <cstring>
 
