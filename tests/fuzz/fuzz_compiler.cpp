@@ -1,4 +1,5 @@
-// Fuzzes the compiler with source text; what compiles is also run.
+// Fuzzes the compiler with source text; what compiles is also run, whole and
+// cut short.
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/script/Compiler.h"
 #include "tests/fuzz/FuzzTimeline.h"
@@ -16,9 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
       vProgram.assign(compiler.GetProgram(), compiler.GetProgram() + compiler.GetProgramSize());
     qvcommon::QVResetLastError();
   }
-  if (!vProgram.empty())
-    RunAndReplay(vProgram);
-  else
+  if (vProgram.empty()) {
     FreeParamBlocks();
+    return 0;
+  }
+  RunAndReplay(vProgram);
+  // The same program cut short, as a damaged file holds it.
+  vProgram.resize(nSize % vProgram.size());
+  RunAndReplay(vProgram);
   return 0;
 }
