@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 
+#include "qvcommon/Interrupt.h"
 #include "qvcommon/QVCommon.h"
 
 namespace qvcommon {
@@ -252,6 +253,7 @@ int CEventManager::CallFunctions() {
     m_bCallsStale = false;
   }
   for (const SCall& call : m_vCalls) {
+    if (QVInterruptSignal() != 0) return 1;
     if (call.object && call.function) (call.object->*call.function)(call.param);
     if (call.once) {
       m_lstActive.Unlink(call.once);

@@ -89,6 +89,8 @@ class CEventManager {
   // Records added since the last Finalize join the timeline here, and only here.
   int Finalize();
   int Update(int time);
+  // 0, or 1 when SIGINT or SIGTERM arrived and the calls stopped before the
+  // next one: a frame of many slow functions must not hold the end up.
   int CallFunctions();
   // Forgets all records and active functions; parameter blocks are not freed.
   void Reset();

@@ -505,7 +505,12 @@ bool CPlayer::Pass() {
   auto tDevice = std::chrono::steady_clock::now();
   qvcore::QVBeginRender(true);
   m_dDeviceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - tDevice).count();
-  m_pEvents->CallFunctions();
+  // A signal stops a long frame between two functions; the frame cut short
+  // is neither shown nor captured.
+  if (m_pEvents->CallFunctions() != 0) {
+    qvcore::QVEndRender(false);
+    return false;
+  }
   m_pConsole->Draw();
   std::snprintf(m_acStats, sizeof(m_acStats), "fps: %.2f t: %d cpu: %.02f%% gfps: %.2f gmin: %.2f gmax: %.2f",
                 static_cast<double>(m_pFPS->GetAvg()), g_iDemoTime, qvcommon::g_dCPUTime,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TempDirTest.h"
+#include "qvcommon/Interrupt.h"
 #include "qvcommon/qvts.h"
 
 using namespace qvcommon;
@@ -161,6 +162,27 @@ TEST_F(EventManagerTest, RecordOfAnotherTypeIsReportedAndSkipped) {
   manager.Update(10);
   manager.CallFunctions();
   EXPECT_EQ(m_recorder.calls, std::vector<std::string>{"s"});
+}
+
+TEST_F(EventManagerTest, ASignalStopsTheCallsOfAFrameBeforeTheNextOne) {
+  // A frame of a thousand slow functions would end only after all of them.
+  struct CSignaller : public CClass {
+    int nCalls = 0;
+    int Call(void*) {
+      if (++nCalls == 3) QVRaiseInterrupt(15);
+      return 0;
+    }
+  } signaller;
+  for (int i = 0; i < 1000; ++i)
+    m_manager.EventStart(1, &signaller, static_cast<QVEventFunction>(&CSignaller::Call), 0, nullptr);
+  m_manager.Finalize();
+  m_manager.Update(0);
+  EXPECT_EQ(m_manager.CallFunctions(), 1);
+  QVResetInterrupt();
+  EXPECT_EQ(signaller.nCalls, 3);
+  // Without a signal the frame is whole.
+  EXPECT_EQ(m_manager.CallFunctions(), 0);
+  EXPECT_EQ(signaller.nCalls, 1003);
 }
 
 TEST_F(EventManagerTest, ResetForgetsTheTimelineForARerun) {
