@@ -38,6 +38,9 @@ CMemBlock* QVLoadFile(const char* archive, const char* file, const char* passwor
     _QVSetErrorPos("QVCommon", __LINE__);
     return nullptr;
   }
+  // Every file asked for, found or not: one that is missing or unreadable
+  // now may be saved later, and that is a change the player must see.
+  if (g_pLoadObserver) g_pLoadObserver(file);
   bool onDisk;
   int diskError = 0;
   {
@@ -50,7 +53,6 @@ CMemBlock* QVLoadFile(const char* archive, const char* file, const char* passwor
     disk.SetManagedMode(managed);
     if (disk.Open(file, "loadfromfile", 0) == 0 && disk.GetPtr()) {
       QVDemoLog("QVCOMMON: Loading file '%s' from disk.", file);
-      if (g_pLoadObserver) g_pLoadObserver(file);
       return &disk;
     }
     disk.Open(nullptr, "memoryblock", 0);

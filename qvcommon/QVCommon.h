@@ -125,8 +125,9 @@ extern char g_cRARPW[4];
 // buffer of its previous load and must free it now.
 CMemBlock* QVLoadFile(const char* archive, const char* file, const char* password, bool managed);
 CMemBlock* QVLoadFile(const char* file, bool managed);
-// Called with the name of every file QVLoadFile reads from disk (null: no
-// one), so that the player can watch what a demo loaded.
+// Called with the name of every file QVLoadFile is asked for, before it
+// looks for it, whether it is then found on disk, in the archive or nowhere
+// (null: no one), so that the player can watch what a demo loads.
 typedef void (*QVLoadObserver)(const char* file);
 void QVSetLoadObserver(QVLoadObserver observer);
 // The archive block, filled with the entry or empty when extraction failed.

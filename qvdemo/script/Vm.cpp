@@ -154,7 +154,13 @@ int CVM::Run() {
   static_cast<CHeapScriptObject*>(m_vObjects[1])->ClearConstants();
   const int iRemembered = m_iIP;
   m_iIP = -4;
-  if (m_iRunDepth == 0) m_llWords = 0;
+  if (m_iRunDepth == 0) {
+    m_llWords = 0;
+    // An error a frame's function reported and went on from (a picture
+    // that was not found) is not this run's: left set, it would stop the
+    // run at its first word.
+    QVResetLastError();
+  }
 
   for (;;) {
     const qvscript::_sWord* pWord = Next();

@@ -410,10 +410,10 @@ void CPlayer::TogglePause() {
 void CPlayer::StartWatching() {
   m_pWatch = std::make_unique<CFileWatch>();
   m_pWatch->Add(SCRIPT);
-  qvcommon::QVSetLoadObserver(&CPlayer::OnFileLoaded);
+  qvcommon::QVSetLoadObserver(&CPlayer::OnFileAsked);
 }
 
-void CPlayer::OnFileLoaded(const char* pcFile) {
+void CPlayer::OnFileAsked(const char* pcFile) {
   if (!s_pInstance || !s_pInstance->m_pWatch || !pcFile) return;
   // Not what the player writes or reads for itself: the compiled programs
   // and the console's edit file.

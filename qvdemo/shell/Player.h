@@ -142,7 +142,7 @@ class CPlayer {
   void SetMusicPosition(int iMs);
   void StartWatching();
   void CheckWatch();
-  static void OnFileLoaded(const char* pcFile);
+  static void OnFileAsked(const char* pcFile);
   static long OnSeekKey(long wParam);
   // Why the run ends before its time, or null.
   const char* StopReason();

@@ -153,6 +153,24 @@ TEST_F(Workflow, ChangingALoadedPictureShowsTheNewPicture) {
   EXPECT_EQ(player.Shutdown(), 0);
 }
 
+TEST_F(Workflow, AFileThatFailedToLoadIsStillWatched) {
+  SavePicture("pic.png", 0xFF0000);
+  SaveFile("script.q3", PICTURE_SCRIPT);
+  CPlaying player;
+  ASSERT_EQ(player.Startup(), 0);
+  ASSERT_TRUE(player.BeginLoop());
+  // Deleted: the rerun cannot load it ...
+  fs::remove("pic.png");
+  ASSERT_TRUE(PassUntil(player, [&] { return player.Reloads() == 1; }));
+  EXPECT_TRUE(player.Watch()->IsWatched("pic.png"));
+  // ... and restored, it is seen again.
+  SavePicture("pic.png", 0x00FF00);
+  ASSERT_TRUE(PassUntil(player, [&] { return player.Reloads() == 2; }));
+  ASSERT_TRUE(player.Pass());
+  EXPECT_EQ(Pixel(400, 300), 0x00FF00u);
+  EXPECT_EQ(player.Shutdown(), 0);
+}
+
 TEST_F(Workflow, ARerunGivesBackWhatTheOldObjectsHeld) {
   // Two render targets, a feedback with its own scratch target, a texture
   // and the music: after every rerun the same number of each is in use.
