@@ -1,6 +1,8 @@
 // CFile over stdio, with every stream registered in the shared file table.
 #include "qvcommon/File.h"
 
+#include "qvcommon/RegularFile.h"
+
 #include <sys/stat.h>
 #include <cerrno>
 #include <cstdint>
@@ -52,17 +54,13 @@ int CFile::Open(const char* path, const char* mode, int) {
   int index = m_pFileManager->GetIndex(path);
   FILE* stream = nullptr;
   if (index == -1) {
-    stream = std::fopen(path, mode);
-    int error = stream ? 0 : errno;
-    // A folder opens for reading, but reads nothing a caller could use.
-    struct stat st;
-    if (stream && fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-      std::fclose(stream);
-      stream = nullptr;
-      error = EISDIR;
-    }
+    // Reading opens regular files only: a folder reads nothing a caller
+    // could use, and a FIFO would wait for a writer.
+    const bool bRead = mode[0] == 'r' && !std::strchr(mode, '+');
+    stream = bRead ? QVOpenRegularFile(path, mode) : std::fopen(path, mode);
+    const int error = stream ? 0 : errno;
     if (!stream) {
-      QVSetAdditionalErrorInformation("File: %s %s(%d): %s", path, "File", 168, std::strerror(error));
+      QVSetAdditionalErrorInformation("File: %s %s(%d): %s", path, "File", 168, QVFileErrorText(error));
       QVSetLastError(QV_ERR_CANNOT_OPEN);
       // The system's reason stays readable for the caller.
       errno = error;

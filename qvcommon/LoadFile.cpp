@@ -10,6 +10,7 @@
 #include "qvcommon/MemBlock.h"
 #include "qvcommon/QVCommon.h"
 #include "qvcommon/RARArchive.h"
+#include "qvcommon/RegularFile.h"
 
 namespace qvcommon {
 
@@ -68,7 +69,7 @@ CMemBlock* QVLoadFile(const char* archive, const char* file, const char* passwor
   // than that it does not exist.
   if (diskError != ENOENT && diskError != ENOTDIR && diskError != 0) {
     QVSetLastError(QV_ERR_CANNOT_OPEN);
-    QVSetAdditionalErrorInformation("Could not open file '%s': %s.", file, std::strerror(diskError));
+    QVSetAdditionalErrorInformation("Could not open file '%s': %s.", file, QVFileErrorText(diskError));
     return nullptr;
   }
   char cwd[256];

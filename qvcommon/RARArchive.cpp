@@ -3,6 +3,7 @@
 #include "qvcommon/RARArchive.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "qvcommon/Crc32.h"
 #include "qvcommon/RARBitInput.h"
 #include "qvcommon/RARPackedData.h"
+#include "qvcommon/RegularFile.h"
 
 namespace qvcommon {
 
@@ -62,8 +64,14 @@ void CRARArchive::Close() {
 bool CRARArchive::Open(const char* pcPath) {
   Close();
   m_strError.clear();
-  std::FILE* pFile = pcPath ? std::fopen(pcPath, "rb") : nullptr;
-  if (!pFile) return false;
+  errno = ENOENT;
+  std::FILE* pFile = pcPath ? QVOpenRegularFile(pcPath) : nullptr;
+  if (!pFile) {
+    // A missing archive is no error of its own; one that is there but
+    // cannot be read is.
+    if (errno != ENOENT) m_strError = std::string("it cannot be opened: ") + QVFileErrorText(errno);
+    return false;
+  }
   m_pFile = pFile;
   m_bOwnFile = true;
   return ReadMainHeader();
@@ -267,7 +275,7 @@ int ExtractFrom(CRARArchive& archive, bool opened, unsigned char** ppOut, unsign
       found = true;
     }
   }
-  if (opened && !found && reason.empty()) reason = archive.GetError();
+  if (!found && reason.empty()) reason = archive.GetError();
   if (pReason) *pReason = found ? std::string() : reason;
   return found ? 1 : 0;
 }

@@ -1,5 +1,8 @@
 // D3DX's assembling entry points and its buffer object over the vs_1_1
 // assembler.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -66,6 +69,23 @@ HRESULT D3DXAssembleShader(LPCSTR pSrcData, UINT srcDataLen, const D3DXMACRO* pD
   return Assemble("(memory)", pSrcData, srcDataLen, pDefines, pInclude, ppShader, ppErrorMsgs);
 }
 
+namespace {
+
+// Only a regular file is read: opening a FIFO would wait for a writer, and
+// no signal ends that wait.
+FILE* OpenRegularFile(const char* pcPath) {
+  const int fd = open(pcPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  FILE* pFile = nullptr;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+    pFile = fdopen(fd, "rb");
+  if (!pFile) close(fd);
+  return pFile;
+}
+
+}  // namespace
+
 HRESULT D3DXAssembleShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD flags,
                                     LPD3DXBUFFER* ppShader, LPD3DXBUFFER* ppErrorMsgs) {
   (void)flags;
@@ -73,7 +93,7 @@ HRESULT D3DXAssembleShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines, 
   if (ppErrorMsgs) *ppErrorMsgs = nullptr;
   if (!pSrcFile) return D3DERR_INVALIDCALL;
   std::string source;
-  FILE* pFile = std::fopen(pSrcFile, "rb");
+  FILE* pFile = OpenRegularFile(pSrcFile);
   if (pFile) {
     char buf[4096];
     size_t n;

@@ -1,7 +1,13 @@
 // QVLoadFile: whole files from the working directory, or else from the archive,
 // into the library's blocks.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "RARFixture.h"
 #include "TempDirTest.h"
@@ -160,4 +166,32 @@ TEST_F(LoadFileTest, AFileThatIsThereButCannotBeReadSaysWhyNotThatItIsMissing) {
     QVResetLastError();
   }
   std::filesystem::permissions("locked.jpg", std::filesystem::perms::owner_all);
+}
+
+TEST_F(LoadFileTest, AFifoIsRefusedAtOnceAsLooseFileAndAsArchive) {
+  // Opening a FIFO waits for a writer, and no signal ends that wait. Should
+  // the loader wait, a writer comes after a few seconds, so that the test
+  // fails instead of hanging.
+  ASSERT_EQ(mkfifo("script.q3", 0644), 0);
+  ASSERT_EQ(mkfifo("demo.dat", 0644), 0);
+  std::atomic<bool> bDone{false};
+  std::thread rescuer([&] {
+    for (int i = 0; i < 50 && !bDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const char* pcName : {"script.q3", "demo.dat"}) {
+      const int fd = open(pcName, O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+  });
+  EXPECT_EQ(QVLoadFile("script.q3", true), nullptr);
+  EXPECT_EQ(QVGetLastError(), QV_ERR_CANNOT_OPEN);
+  EXPECT_STREQ(QVGetAdditionalErrorInformation(), "Could not open file 'script.q3': not a regular file.");
+  QVResetLastError();
+  EXPECT_EQ(QVLoadFile("other.q3", true), nullptr);
+  EXPECT_EQ(QVGetLastError(), QV_ERR_FILE_NOT_FOUND);
+  QVCloseErrorLog();
+  EXPECT_NE(ReadAll("DizizeDa.log").find("from archive 'demo.dat': it cannot be opened: not a regular file"),
+            std::string::npos)
+      << ReadAll("DizizeDa.log");
+  bDone = true;
+  rescuer.join();
 }

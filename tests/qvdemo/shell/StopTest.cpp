@@ -9,8 +9,10 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -225,4 +227,29 @@ TEST_F(Stop, SigintAndSigtermEndThePlayerAtAnyMomentLoadingIncluded) {
       ExpectValidCapture(strError, true);
     }
   }
+}
+
+TEST_F(Stop, AFifoAsScriptOrArchiveIsRefusedInsteadOfWaitedOn) {
+  // Opening a FIFO for reading waits for a writer; the player would hang
+  // there, deaf to signals. Should it wait, a writer comes after ten
+  // seconds, and the player reads an empty script instead of refusing it.
+  ASSERT_EQ(mkfifo((m_Dir / "demo/script.q3").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((m_Dir / "demo/demo.dat").c_str(), 0644), 0);
+  pid_t pid = Start({"--capture", "out", "--no-video", "--wav", "demo"});
+  std::atomic<bool> bDone{false};
+  std::thread rescuer([&] {
+    for (int i = 0; i < 100 && !bDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const char* pcName : {"demo/script.q3", "demo/demo.dat"}) {
+      const int fd = open((m_Dir / pcName).c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+  });
+  const int iStatus = Wait(pid);
+  bDone = true;
+  rescuer.join();
+  const std::string strError = ReadFile(m_Dir / "stderr.txt");
+  EXPECT_EQ(iStatus, 1) << strError;
+  EXPECT_NE(strError.find("Could not open file 'script.q3': not a regular file."), std::string::npos) << strError;
+  EXPECT_NE(strError.find("archive 'demo.dat': it cannot be opened: not a regular file"), std::string::npos)
+      << strError;
 }
