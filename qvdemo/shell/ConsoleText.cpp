@@ -3,12 +3,12 @@
 #include "qvdemo/shell/ConsoleText.h"
 
 #include "qvcommon/QVCommon.h"
+#include "qvcommon/RegularFile.h"
 
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace qvdemo {
 namespace {
@@ -246,29 +246,41 @@ void CConsoleText::LeaveEditor() {
 void CConsoleText::ReadEditFile() {
   char acMsg[256];
   const char* pcName = m_strEditFile.c_str();
-  m_bLossy = false;
-  m_strLossyOriginal.clear();
+  m_strNoSave.clear();
   m_bFinalLineFeed = false;
-  FILE* pFile = std::fopen(pcName, "rb");
-  if (!pFile) {
+  m_bCRLF = false;
+  std::string strData;
+  if (!qvcommon::QVReadRegularFile(pcName, strData)) {
     std::snprintf(acMsg, sizeof(acMsg), "ERROR: Couldn't open file '%s' for reading!", pcName);
     Print(acMsg);
+    // A file that is there but was not read must not be replaced by the
+    // text shown instead; a missing one is made by the first save.
+    if (errno != ENOENT) {
+      std::snprintf(acMsg, sizeof(acMsg), "ERROR: '%s' was not read (%s): F2 does not save it.", pcName,
+                    qvcommon::QVFileErrorText(errno));
+      m_strNoSave = acMsg;
+      Print(acMsg);
+    }
     return;
   }
-  std::string strData;
-  char acBuffer[4096];
-  size_t n;
-  while ((n = std::fread(acBuffer, 1, sizeof(acBuffer), pFile)) > 0) strData.append(acBuffer, n);
-  std::fclose(pFile);
 
-  // The file's lines: a final line feed ends the last line, it does not
-  // begin another.
+  // Lines end in a line feed, or all of them in a carriage return and a
+  // line feed; a final line end ends the last line, it does not begin
+  // another.
+  size_t nFeeds = 0, nCRLFs = 0;
+  for (size_t i = 0; i < strData.size(); ++i)
+    if (strData[i] == '\n') {
+      ++nFeeds;
+      nCRLFs += i > 0 && strData[i - 1] == '\r';
+    }
+  m_bCRLF = nFeeds > 0 && nCRLFs == nFeeds;
+  const std::string strEnd = m_bCRLF ? "\r\n" : "\n";
   std::vector<std::string> vSource;
   for (size_t nStart = 0;;) {
-    size_t nEnd = strData.find('\n', nStart);
+    size_t nEnd = strData.find(strEnd, nStart);
     vSource.push_back(strData.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
     if (nEnd == std::string::npos) break;
-    nStart = nEnd + 1;
+    nStart = nEnd + strEnd.size();
   }
   const bool bFinalLineFeed = vSource.size() > 1 && vSource.back().empty();
   if (bFinalLineFeed) vSource.pop_back();
@@ -276,10 +288,8 @@ void CConsoleText::ReadEditFile() {
   std::vector<std::string> vLines;
   bool bFailed = false;
   int nChanged = 0;  // source lines the editor cannot show as they are
-  for (size_t i = 0; i < vSource.size(); ++i) {
-    const std::string& strSource = vSource[i];
-    // A line feed directly after a line feed is skipped: the blank lines go.
-    if (bFailed || (i > 0 && strSource.empty())) {
+  for (const std::string& strSource : vSource) {
+    if (bFailed) {
       ++nChanged;
       continue;
     }
@@ -313,13 +323,14 @@ void CConsoleText::ReadEditFile() {
     std::snprintf(acMsg, sizeof(acMsg), "Successfully read in file '%s'.", pcName);
     Print(acMsg);
   }
-  // What the editor shows is not the whole file: the author must know at
-  // once, and the first save keeps the file as it was (see WriteEditFile).
-  m_bLossy = nChanged > 0;
-  if (m_bLossy) {
-    m_strLossyOriginal = strData;
+  // What the editor shows is not the whole file: saved, it would replace
+  // the file with less than it held. The author must know at once.
+  if (nChanged > 0) {
     std::snprintf(acMsg, sizeof(acMsg), "%s: %d lines could not be shown as they are", pcName, nChanged);
     Print(acMsg);
+    std::snprintf(acMsg, sizeof(acMsg),
+                  "ERROR: '%s' was not shown as it is: F2 does not save it (edit it in a text editor).", pcName);
+    m_strNoSave = acMsg;
   }
 }
 
@@ -354,37 +365,20 @@ bool CConsoleText::WriteWhole(const std::string& strName, const std::string& str
   return true;
 }
 
-// The file as it was read, beside it, before a save replaces what the
-// editor could not show. An earlier original is never overwritten: when one
-// holds other bytes, the next free name is taken.
-bool CConsoleText::KeepOriginal(std::string& strKept) {
-  for (int i = 1; i < 1000; ++i) {
-    strKept = m_strEditFile + ".orig" + (i == 1 ? std::string() : "." + std::to_string(i));
-    std::ifstream in(strKept, std::ios::binary);
-    if (!in) return WriteWhole(strKept, m_strLossyOriginal, nullptr);
-    std::stringstream s;
-    s << in.rdbuf();
-    if (s.str() == m_strLossyOriginal) return true;
-  }
-  return false;
-}
-
 void CConsoleText::WriteEditFile() {
   char acMsg[512];
   const char* pcName = m_strEditFile.c_str();
-  std::string strText;
-  for (size_t i = 0; i < m_vLines.size(); ++i) {
-    if (i) strText.push_back('\n');
-    strText += m_vLines[i];
-  }
-  if (m_bFinalLineFeed) strText.push_back('\n');
-  std::string strKept;
-  if (m_bLossy && !KeepOriginal(strKept)) {
-    std::snprintf(acMsg, sizeof(acMsg), "ERROR: Couldn't keep the original of '%s' as '%s'! The file is unchanged.",
-                  pcName, strKept.c_str());
-    Print(acMsg);
+  if (!m_strNoSave.empty()) {
+    Print(m_strNoSave.c_str());
     return;
   }
+  const char* pcEnd = m_bCRLF ? "\r\n" : "\n";
+  std::string strText;
+  for (size_t i = 0; i < m_vLines.size(); ++i) {
+    if (i) strText += pcEnd;
+    strText += m_vLines[i];
+  }
+  if (m_bFinalLineFeed) strText += pcEnd;
   bool bOpened = false;
   if (!WriteWhole(m_strEditFile, strText, &bOpened)) {
     if (bOpened)
@@ -393,11 +387,6 @@ void CConsoleText::WriteEditFile() {
       std::snprintf(acMsg, sizeof(acMsg), "ERROR: Couldn't open file '%s' for writing!", pcName);
     Print(acMsg);
     return;
-  }
-  if (m_bLossy) {
-    std::snprintf(acMsg, sizeof(acMsg), "Kept the file as it was read in '%s'.", strKept.c_str());
-    Print(acMsg);
-    m_bLossy = false;
   }
   std::snprintf(acMsg, sizeof(acMsg), "Wrote to file '%s'.", pcName);
   Print(acMsg);

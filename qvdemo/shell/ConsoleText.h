@@ -61,7 +61,6 @@ class CConsoleText {
   void WriteEditFile();
   static std::string ShowableLine(const std::string& strSource);
   static bool WriteWhole(const std::string& strName, const std::string& strText, bool* pbOpened);
-  bool KeepOriginal(std::string& strKept);
   void LineUp();
   void LineDown();
   void Backspace();
@@ -80,12 +79,14 @@ class CConsoleText {
   bool m_bRun = false;
   std::string m_strLastCommand;
   std::string m_strEditFile = "datascript.q3";
-  // The edit file as read, while the editor shows less than it holds and no
-  // save has kept it yet.
-  bool m_bLossy = false;
-  std::string m_strLossyOriginal;
+  // Why F2 must not save: the file was not shown whole and as it is (a tab,
+  // a letter outside printable ASCII, a line too long), or could not be
+  // read. Empty while a save writes back what the file held.
+  std::string m_strNoSave;
   // The file ended with a line feed: a save writes it back.
   bool m_bFinalLineFeed = false;
+  // Its lines end in carriage return and line feed: a save writes them so.
+  bool m_bCRLF = false;
   // The command lines entered, oldest first, and the one recalled now
   // (m_vRecall.size() while the line being typed is shown).
   std::vector<std::string> m_vRecall;

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace qvdemo;
 
@@ -159,9 +164,10 @@ TEST_F(ConsoleText, F2OnEmptyLinesWrites24LineFeedsAndF1ReadsTheFileBack) {
   c.OnKeyDown(F1);
   const std::vector<std::string>& vMessages = c.GetMessages();
   EXPECT_EQ(vMessages[vMessages.size() - 2], "Successfully read in file 'datascript.q3'.");
-  EXPECT_EQ(vMessages.back(), "datascript.q3: 4 lines could not be shown as they are");
-  // blank lines collapse, carriage returns go, a tab becomes a blank
-  EXPECT_EQ(c.GetLines(), (std::vector<std::string>{"demo a", "print hello", "last"}));
+  EXPECT_EQ(vMessages.back(), "datascript.q3: 2 lines could not be shown as they are");
+  // blank lines stay; a carriage return of one line alone goes, a tab
+  // becomes a blank
+  EXPECT_EQ(c.GetLines(), (std::vector<std::string>{"demo a", "", "", "print hello", "last"}));
   EXPECT_EQ(c.GetCurrentLine(), 0);
   EXPECT_EQ(c.GetCursorRow(), 0);
 }
@@ -199,9 +205,11 @@ TEST_F(ConsoleText, F2KeepsThePreviousFileWhenTheNewOneCannotBeWritten) {
   EXPECT_FALSE(std::filesystem::exists("datascript.q3.new"));
 }
 
-TEST_F(ConsoleText, WhatTheEditorCannotShowIsReportedAndKeptByTheFirstSave) {
+TEST_F(ConsoleText, F2SavesOnlyAFileTheEditorShowedWholeAndAsItIs) {
   std::string strComment = ";";
   while (strComment.size() < 130) strComment += " a long comment";
+  const std::string strRefused =
+      "ERROR: 'datascript.q3' was not shown as it is: F2 does not save it (edit it in a text editor).";
   struct {
     const char* pcWhat;
     std::string strFile;
@@ -215,16 +223,19 @@ TEST_F(ConsoleText, WhatTheEditorCannotShowIsReportedAndKeptByTheFirstSave) {
        1,
        {"demo c", strComment.substr(0, strComment.rfind(' ', 119)), strComment.substr(strComment.rfind(' ', 119) + 1),
         "print x"}},
-      // reading stops: the long line (but for its first piece) and the three
-      // after it are not shown
+      // reading stops ("Editormode failed!"): the long line (but for its
+      // first piece) and the three after it are not shown
       {"a line too long", "demo l\nprint " + std::string(130, 'q') + "\na\nb\nc", 4, {"demo l", "print"}},
-      {"blank lines and tabs", "demo b\n\n\tprint b\n", 2, {"demo b", " print b"}},
+      {"a tab", "demo t\n\tprint t\n", 1, {"demo t", " print t"}},
+      {"one line ending in a carriage return", "demo r\r\nprint r\n", 1, {"demo r", "print r"}},
       {"a clean file", "demo ok\nprint fine\n", 0, {"demo ok", "print fine"}},
       {"a clean file without a final line feed", "demo ok", 0, {"demo ok"}},
+      {"blank lines", "demo b\n\nprint b\n\n\nend\n", 0, {"demo b", "", "print b", "", "", "end"}},
+      {"carriage returns and line feeds", "demo w\r\n\r\nprint w\r\n", 0, {"demo w", "", "print w"}},
+      {"an empty file", "", 0, {""}},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pcWhat);
-    std::filesystem::remove("datascript.q3.orig");
     Write(c.strFile);
     CConsoleText console;
     console.OnKeyDown(F1);
@@ -232,42 +243,41 @@ TEST_F(ConsoleText, WhatTheEditorCannotShowIsReportedAndKeptByTheFirstSave) {
     const std::string strReport =
         "datascript.q3: " + std::to_string(c.nChanged) + " lines could not be shown as they are";
     EXPECT_EQ(console.GetMessages().back() == strReport, c.nChanged > 0) << console.GetMessages().back();
-
-    console.OnKeyDown(F2);
-    std::string strSaved;
-    for (const std::string& l : c.vLines) strSaved += (strSaved.empty() ? "" : "\n") + l;
-    if (c.strFile.back() == '\n') strSaved += "\n";
-    EXPECT_EQ(ReadFile("datascript.q3"), strSaved);
-    if (c.nChanged == 0) {
-      EXPECT_EQ(strSaved, c.strFile);  // a file the editor shows whole comes back byte for byte
-      EXPECT_FALSE(std::filesystem::exists("datascript.q3.orig"));
-      continue;
-    }
-    const std::vector<std::string>& vMessages = console.GetMessages();
-    EXPECT_EQ(vMessages[vMessages.size() - 2], "Kept the file as it was read in 'datascript.q3.orig'.");
-    EXPECT_EQ(vMessages.back(), "Wrote to file 'datascript.q3'.");
-    EXPECT_EQ(ReadFile("datascript.q3.orig"), c.strFile);
-    // A later save writes the file only; the original stays as it was.
     console.OnKeyDown(TAB);
     Type(console, "x");
     console.OnKeyDown(F2);
-    EXPECT_EQ(ReadFile("datascript.q3"), "x" + strSaved);
-    EXPECT_EQ(ReadFile("datascript.q3.orig"), c.strFile);
-    EXPECT_EQ(console.GetMessages().back(), "Wrote to file 'datascript.q3'.");
+    if (c.nChanged == 0) {
+      // Saved as it was, line ends and blank lines included, with the edit.
+      EXPECT_EQ(console.GetMessages().back(), "Wrote to file 'datascript.q3'.");
+      EXPECT_EQ(ReadFile("datascript.q3"), "x" + c.strFile);
+    } else {
+      EXPECT_EQ(console.GetMessages().back(), strRefused);
+      EXPECT_EQ(ReadFile("datascript.q3"), c.strFile);
+    }
+    EXPECT_FALSE(std::filesystem::exists("datascript.q3.orig"));
+    EXPECT_FALSE(std::filesystem::exists("datascript.q3.new"));
   }
 }
 
-TEST_F(ConsoleText, AnEarlierOriginalIsNeverOverwritten) {
-  const std::string astrFiles[] = {"demo first\xA0\n", "demo second\xA0\n"};
-  for (const std::string& strFile : astrFiles) {
-    Write(strFile);
-    CConsoleText c;
-    c.OnKeyDown(F1);
-    c.OnKeyDown(F2);
-  }
-  EXPECT_EQ(ReadFile("datascript.q3.orig"), astrFiles[0]);
-  EXPECT_EQ(ReadFile("datascript.q3.orig.2"), astrFiles[1]);
-  EXPECT_EQ(ReadFile("datascript.q3"), "demo second\n");
+TEST_F(ConsoleText, AFifoIsNotWaitedOnNorReplaced) {
+  ASSERT_EQ(mkfifo("datascript.q3", 0644), 0);
+  // Should F1 wait for a writer, one comes after a few seconds.
+  std::atomic<bool> bDone{false};
+  std::thread rescuer([&] {
+    for (int i = 0; i < 50 && !bDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int fd = open("datascript.q3", O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  CConsoleText c;
+  c.OnKeyDown(F1);
+  bDone = true;
+  rescuer.join();
+  const std::vector<std::string>& vMessages = c.GetMessages();
+  EXPECT_EQ(vMessages[vMessages.size() - 2], "ERROR: Couldn't open file 'datascript.q3' for reading!");
+  EXPECT_EQ(vMessages.back(), "ERROR: 'datascript.q3' was not read (not a regular file): F2 does not save it.");
+  c.OnKeyDown(F2);
+  EXPECT_EQ(c.GetMessages().back(), vMessages.back());
+  EXPECT_TRUE(std::filesystem::is_fifo("datascript.q3"));
 }
 
 TEST_F(ConsoleText, EditorKeysMoveScrollSplitAndJoin) {
