@@ -149,6 +149,32 @@ int CVM::FinishRun() {
   return 1;
 }
 
+int CVM::CheckStop() {
+  // A signal ends even a run that would take hours ("loop" of billions).
+  if (QVInterruptSignal() != 0) {
+    QVSetLastError(QV_ERR_SPECIFIC);
+    QVSetAdditionalErrorInformation("VM: Run interrupted by %s.", QVInterruptName());
+  } else if (m_llWordLimit > 0 && ++m_llWords > m_llWordLimit) {
+    QVSetLastError(QV_ERR_SPECIFIC);
+    QVSetAdditionalErrorInformation("VM: Run stopped after %lld words.", m_llWordLimit);
+  } else if (m_fnStopCheck && --m_nUntilStopCheck <= 0) {
+    // Often enough to answer a key within milliseconds, rarely enough to
+    // cost nothing against the words themselves.
+    m_nUntilStopCheck = 4096;
+    const char* pcWhy = m_fnStopCheck();
+    if (!pcWhy) return 0;
+    QVSetLastError(QV_ERR_SPECIFIC);
+    QVSetAdditionalErrorInformation("VM: Run stopped: %s.", pcWhy);
+    // A run that a handler started stops its caller too, at the caller's next word.
+    m_nUntilStopCheck = 0;
+  } else {
+    return 0;
+  }
+  QVPrintLastError();
+  QVResetLastError();
+  return 1;
+}
+
 int CVM::Run() {
   if (!m_bLoaded || !m_bUsable) return 1;
   static_cast<CHeapScriptObject*>(m_vObjects[1])->ClearConstants();
@@ -156,6 +182,7 @@ int CVM::Run() {
   m_iIP = -4;
   if (m_iRunDepth == 0) {
     m_llWords = 0;
+    m_nUntilStopCheck = 0;
     // An error a frame's function reported and went on from (a picture
     // that was not found) is not this run's: left set, it would stop the
     // run at its first word.
@@ -168,21 +195,7 @@ int CVM::Run() {
       m_iIP = iRemembered;
       return FinishRun();
     }
-    // A signal ends even a run that would take hours ("loop" of billions).
-    if (QVInterruptSignal() != 0) {
-      QVSetLastError(QV_ERR_SPECIFIC);
-      QVSetAdditionalErrorInformation("VM: Run interrupted by %s.", QVInterruptName());
-      QVPrintLastError();
-      QVResetLastError();
-      return 1;
-    }
-    if (m_llWordLimit > 0 && ++m_llWords > m_llWordLimit) {
-      QVSetLastError(QV_ERR_SPECIFIC);
-      QVSetAdditionalErrorInformation("VM: Run stopped after %lld words.", m_llWordLimit);
-      QVPrintLastError();
-      QVResetLastError();
-      return 1;
-    }
+    if (CheckStop() != 0) return 1;
     CScriptObject* pObject = GetObject(pWord->s1);
     const unsigned short s1 = pWord->s1;
     const unsigned short s2 = pWord->s2;

@@ -57,6 +57,11 @@ class CVM {
   // Stops a run after this many words (0: no limit). The player runs
   // without one; tools that take programs from outside set one.
   void SetWordLimit(long long llWords) { m_llWordLimit = llWords; }
+  // Asked before a run's first word and then every few thousand words: a
+  // reason to stop the run now, or null. The player stops a run that the
+  // author ends or replaces, or that runs too long, without a thread.
+  using StopCheck = std::function<const char*()>;
+  void SetStopCheck(StopCheck fnCheck) { m_fnStopCheck = std::move(fnCheck); }
 
   // The built-ins read and write these directly.
   qvcommon::CEventManager* m_pEventManager;
@@ -76,6 +81,8 @@ class CVM {
   long long m_llWordLimit = 0;
   // Depth of runs started by handlers ("run") inside a run.
   int m_iRunDepth = 0;
+  StopCheck m_fnStopCheck;
+  int m_nUntilStopCheck = 0;  // words before the next check
 
  private:
   bool RefuseUnsound(const unsigned char* pProgram, int iLength) const;
@@ -83,4 +90,7 @@ class CVM {
   int Callback();
   // The end of a run: 1 when an object constant is still waiting for its object.
   int FinishRun();
+  // The words of a run end here: a signal, the word limit, the stop check.
+  // 0, or 1 after reporting why the run stops.
+  int CheckStop();
 };

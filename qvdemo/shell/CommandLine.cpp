@@ -66,6 +66,10 @@ bool SetSize(const std::string& strValue, SCommandLine& cmd) {
   return ToInt(strWidth, 0, 2147483647L, cmd.nWidth) && ToInt(strHeight, 0, 2147483647L, cmd.nHeight);
 }
 
+bool SetRerunLimit(const std::string& strValue, SCommandLine& cmd) {
+  return ToInt(strValue, 0, 86400, cmd.nRerunLimitS);
+}
+
 const SOption OPTIONS[] = {
     {"--help", "-h", &SCommandLine::bHelp, true, nullptr, nullptr, 0},
     {"--version", nullptr, &SCommandLine::bVersion, true, nullptr, nullptr, 0},
@@ -77,6 +81,8 @@ const SOption OPTIONS[] = {
     {"--no-video", nullptr, &SCommandLine::bVideo, false, nullptr, nullptr, 1},
     {"--overview", nullptr, nullptr, false, SetOverview, "qvdemo: --overview needs a file name", 1},
     {"--no-watch", nullptr, &SCommandLine::bWatch, false, nullptr, nullptr, 0},
+    {"--rerun-limit", nullptr, nullptr, false, SetRerunLimit,
+     "qvdemo: --rerun-limit needs a number of seconds from 0 to 86400", 0},
     {"--start-at", nullptr, nullptr, false, SetStartAt, "qvdemo: --start-at needs a time in milliseconds", 0},
     {"--fps", nullptr, nullptr, false, SetFps, "qvdemo: --fps needs a number from 1 to 1000", 3},
     {"--until", nullptr, nullptr, false, SetUntil, "qvdemo: --until needs a time in milliseconds", 2},
@@ -209,6 +215,9 @@ std::string QVUsage() {
          "      --start-at MS     start at demo time MS (music and timeline there)\n"
          "      --no-watch        do not reload when script.q3 or a file it loaded\n"
          "                        is saved\n"
+         "      --rerun-limit S   stop a rerun on save whose script runs longer than\n"
+         "                        S seconds (default 10, 0: no limit); the demo\n"
+         "                        plays on as it was\n"
          "      --capture OUTDIR  render without a window or sound device into\n"
          "                        OUTDIR/demo.mp4 (H.264 video, AAC audio)\n"
          "      --fps N           capture N frames per second (default 30)\n"

@@ -23,7 +23,8 @@ struct SCommandLine {
   bool bWatch = true;       // reload when a file of the demo is saved
   int nWidth = 0;           // --size: the window, screen or video frame; 0: not given
   int nHeight = 0;
-  int nSamples = 1;  // --aa: samples per pixel along each axis
+  int nSamples = 1;       // --aa: samples per pixel along each axis
+  int nRerunLimitS = 10;  // a rerun on save running longer is stopped (0: never)
   bool bHelp = false;
   bool bVersion = false;
 };

@@ -54,6 +54,9 @@ const int SCREEN_HEIGHT = 600;
 // editor may write it in several steps.
 const auto SETTLE_TIME = std::chrono::milliseconds(200);
 const char* const SCRIPT = "script.q3";
+// While a program runs, the keyboard, the window and the watch are asked
+// this often whether the run must stop.
+const auto RUN_CHECK_INTERVAL = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -98,7 +101,7 @@ int CPlayer::Startup() {
   });
   m_pEvents = std::make_unique<qvcommon::CEventManager>();
   m_Callback = [this](const void*, int, int iErrorCode) { return Callback(iErrorCode); };
-  m_pVM = std::make_unique<CVM>(m_pEvents.get(), m_Callback);
+  MakeMachine();
   m_pCompiler = std::make_unique<CCompiler>(m_Callback);
 
   HINSTANCE hInstance = GetModuleHandleA(nullptr);
@@ -223,6 +226,7 @@ int CPlayer::StartMusicLibrary() {
 
 int CPlayer::LoadScript(const char* pcSource, const char* pcCompiled, std::vector<unsigned char>* pvProgram) {
   bool bOk = false;
+  m_strRunStop.clear();
   qvcommon::CMemBlock* pBlock = qvcommon::QVLoadFile(pcSource, true);
   const bool bNoScript = !pBlock && pcSource == SCRIPT && qvcommon::QVGetLastError() == qvcommon::QV_ERR_FILE_NOT_FOUND;
   if (pBlock && m_pCompiler->SetSource(reinterpret_cast<const char*>(pBlock->GetPtr()), pBlock->GetSize()) == 0 &&
@@ -273,10 +277,46 @@ void CPlayer::Restart() {
 
 int CPlayer::RunProgram(const std::vector<unsigned char>& vProgram) {
   if (vProgram.empty()) return 1;
+  m_strRunStop.clear();
   if (m_pVM->Load(vProgram.data(), static_cast<int>(vProgram.size())) == 0 && m_pVM->Run() == 0) return 0;
   qvcommon::QVPrintLastError();
   qvcommon::QVResetLastError();
   return 1;
+}
+
+void CPlayer::MakeMachine() {
+  m_pVM = std::make_unique<CVM>(m_pEvents.get(), m_Callback);
+  m_pVM->SetStopCheck([this]() { return CheckRun(); });
+}
+
+const char* CPlayer::CheckRun() {
+  if (!m_strRunStop.empty()) return m_strRunStop.c_str();
+  // The keyboard and the watch are not asked more often than this.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_tLastRunCheck < RUN_CHECK_INTERVAL) return nullptr;
+  m_tLastRunCheck = now;
+  MSG msg;
+  if (!m_pCapture && m_pWindow && static_cast<HWND>(*m_pWindow)) {
+    // The close message stays queued: the loop's dispatch ends the run.
+    if (GetAsyncKeyState(VK_ESCAPE))
+      m_strRunStop = "Escape ends the demo";
+    else if (PeekMessageA(&msg, *m_pWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE))
+      m_strRunStop = "the window was closed";
+    m_bEndRequested = !m_strRunStop.empty();
+  }
+  if (m_strRunStop.empty() && m_bRerunning) {
+    if (m_pWatch && m_pWatch->Poll()) {
+      // The newer save reruns once it has settled, as any save does.
+      m_bChangeSeen = true;
+      m_tLastChange = now;
+      m_strRunStop = "a newer save replaces it";
+    } else if (m_Setup.nRerunLimitMs > 0 && now - m_tRerunStart > std::chrono::milliseconds(m_Setup.nRerunLimitMs)) {
+      char acWhy[96];
+      std::snprintf(acWhy, sizeof(acWhy), "it ran longer than %g s (--rerun-limit)", m_Setup.nRerunLimitMs / 1000.0);
+      m_strRunStop = acWhy;
+    }
+  }
+  return m_strRunStop.empty() ? nullptr : m_strRunStop.c_str();
 }
 
 void CPlayer::ReleaseTimeline() {
@@ -294,7 +334,7 @@ void CPlayer::ReleaseTimeline() {
 
 void CPlayer::Rebuild() {
   ReleaseTimeline();
-  m_pVM = std::make_unique<CVM>(m_pEvents.get(), m_Callback);
+  MakeMachine();
   if (m_pConsole) m_pConsole->SetMachine(m_pVM.get(), m_pCompiler.get());
   RunProgram(m_vProgram);
   for (const std::vector<unsigned char>& vStart : m_vStarts) {
@@ -333,19 +373,52 @@ int CPlayer::Reload() {
     return 1;
   }
   m_iInstructionCount = m_pCompiler->GetInstructionCount();
+  // The old programs and compiler stay until the new run has gone through:
+  // a rerun stopped on the way puts them back.
+  std::vector<unsigned char> vOldProgram = std::move(m_vProgram);
+  std::vector<std::vector<unsigned char>> vOldStarts = std::move(m_vStarts);
   m_vProgram = std::move(vProgram);
   m_vStarts.clear();
-  // The old objects go before the old compiler's prototypes.
-  ReleaseTimeline();
-  pCompiler.reset();
   if (m_pWatch) {
     m_pWatch->Clear();
     m_pWatch->Add(SCRIPT);
   }
+  m_bRerunning = true;
+  m_tRerunStart = std::chrono::steady_clock::now();
+  // The old objects go first, before the old compiler's prototypes below.
   Rebuild();
+  m_bRerunning = false;
+  if (m_bEndRequested) return 1;
+  if (!m_strRunStop.empty()) {
+    RestoreAfterStoppedRerun(vOldProgram, vOldStarts, pCompiler, iNow);
+    return 1;
+  }
+  pCompiler.reset();
   ++m_nReloads;
   SeekTo(iNow);
   return 0;
+}
+
+void CPlayer::RestoreAfterStoppedRerun(std::vector<unsigned char>& vOldProgram,
+                                       std::vector<std::vector<unsigned char>>& vOldStarts,
+                                       std::unique_ptr<CCompiler>& pOldCompiler, int iNow) {
+  char acMessage[256];
+  std::snprintf(acMessage, sizeof(acMessage), "%s: the rerun was stopped (%s); the demo plays on as it was", SCRIPT,
+                m_strRunStop.c_str());
+  const bool bNewerSave = m_bChangeSeen;
+  // The new objects go before the new compiler's prototypes.
+  ReleaseTimeline();
+  m_pCompiler = std::move(pOldCompiler);
+  m_iInstructionCount = m_pCompiler->GetInstructionCount();
+  m_vProgram = std::move(vOldProgram);
+  m_vStarts = std::move(vOldStarts);
+  Rebuild();
+  SeekTo(iNow);
+  qvcommon::QVErrorLog("%s", acMessage);
+  if (!m_pConsole) return;
+  m_pConsole->Print(acMessage);
+  // A newer save reruns in a moment; a rerun too long is the author's to mend.
+  if (!bNewerSave) m_pConsole->Text().Show();
 }
 
 void CPlayer::SetMusicPosition(int iMs) {
@@ -477,7 +550,7 @@ void CPlayer::ComposeShownStatistics() {
 bool CPlayer::BeginLoop() {
   m_pFPS = std::make_unique<qvcommon::CFPSCounter>();
   qvcommon::CTimer::GetTime();
-  return m_pWindow->Dispatch() == 0;
+  return m_pWindow->Dispatch() == 0 && !m_bEndRequested;
 }
 
 void CPlayer::UpdateClock() {
@@ -492,7 +565,7 @@ const char* CPlayer::StopReason() {
 }
 
 bool CPlayer::Pass() {
-  if (g_bQuit || qvcommon::QVInterruptSignal() != 0) return false;
+  if (g_bQuit || m_bEndRequested || qvcommon::QVInterruptSignal() != 0) return false;
   if (m_pCapture && m_pCapture->Failed()) return false;
   qvcommon::QVBeginEvalStats();
   m_pFPS->OnStartFrame();
@@ -541,6 +614,8 @@ bool CPlayer::Pass() {
     SeekTo(m_iSeekTarget);
   }
   CheckWatch();
+  // Escape or the close button while a program ran: the end, at once.
+  if (m_bEndRequested) return false;
   if (m_pCapture && m_pCapture->IsDone(m_nFrames - 1)) return false;
   return true;
 }

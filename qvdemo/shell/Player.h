@@ -36,17 +36,18 @@ struct SPlayerSetup {
   std::string strCaptureDir;
   int nFps = 30;
   int nUntilMs = -1;
-  bool bKeepGoing = false;  // capture even a demo whose script cannot load
-  bool bQuiet = false;      // no progress line
-  bool bWatch = true;       // while playing: reload when a file of the demo is saved
-  int nStartAtMs = 0;       // the first frame shows the demo at this time
-  bool bFrames = false;     // capture: also the PNG frames
-  bool bWav = false;        // capture: also audio.wav
-  bool bVideo = true;       // capture: demo.mp4
-  std::string strOverview;  // capture: also a contact sheet of the video
-  int nWidth = 0;           // the window, screen or video frame; 0: the
-  int nHeight = 0;          // screen's own size full screen, else 800 x 600
-  int nSamples = 1;         // samples per pixel along each axis (anti-aliasing)
+  bool bKeepGoing = false;    // capture even a demo whose script cannot load
+  bool bQuiet = false;        // no progress line
+  bool bWatch = true;         // while playing: reload when a file of the demo is saved
+  int nRerunLimitMs = 10000;  // a rerun on save running longer is stopped (0: never)
+  int nStartAtMs = 0;         // the first frame shows the demo at this time
+  bool bFrames = false;       // capture: also the PNG frames
+  bool bWav = false;          // capture: also audio.wav
+  bool bVideo = true;         // capture: demo.mp4
+  std::string strOverview;    // capture: also a contact sheet of the video
+  int nWidth = 0;             // the window, screen or video frame; 0: the
+  int nHeight = 0;            // screen's own size full screen, else 800 x 600
+  int nSamples = 1;           // samples per pixel along each axis (anti-aliasing)
 };
 
 class CPlayer {
@@ -139,6 +140,18 @@ class CPlayer {
   // program and the "start" programs run on it since, in their order.
   void Rebuild();
   int RunProgram(const std::vector<unsigned char>& vProgram);
+  // A new machine on the event manager, its runs stopped as CheckRun says.
+  void MakeMachine();
+  // Asked by the machine while a program runs: why the run must stop now,
+  // or null. Escape and the window's close button end the player; during a
+  // rerun on save, a newer save and the time limit stop the rerun. Once
+  // given, the reason stands until the next run.
+  const char* CheckRun();
+  // Puts the timeline that played before a rerun back after the rerun was
+  // stopped, and says why on the console and in the error log.
+  void RestoreAfterStoppedRerun(std::vector<unsigned char>& vOldProgram,
+                                std::vector<std::vector<unsigned char>>& vOldStarts,
+                                std::unique_ptr<CCompiler>& pOldCompiler, int iNow);
   void SetMusicPosition(int iMs);
   void StartWatching();
   void CheckWatch();
@@ -176,6 +189,14 @@ class CPlayer {
   int m_iTextureMark = 0;
   std::unique_ptr<CFileWatch> m_pWatch;
   bool m_bChangeSeen = false;
+  // A rerun on save is running, since this time; why the run now going on
+  // must stop (empty: it goes on), and when CheckRun last looked.
+  bool m_bRerunning = false;
+  std::chrono::steady_clock::time_point m_tRerunStart;
+  std::string m_strRunStop;
+  std::chrono::steady_clock::time_point m_tLastRunCheck;
+  // Escape or the close button came while a program ran: the loop ends.
+  bool m_bEndRequested = false;
   std::chrono::steady_clock::time_point m_tLastChange;
   int m_nReloads = 0;
   bool m_bSeekPending = false;

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   setup.bKeepGoing = cmd.bKeepGoing;
   setup.nStartAtMs = cmd.nStartAtMs;
   setup.bWatch = cmd.bWatch;
+  setup.nRerunLimitMs = cmd.nRerunLimitS * 1000;
   setup.bFrames = cmd.bFrames;
   setup.bWav = cmd.bWav;
   setup.bVideo = cmd.bVideo;

@@ -81,8 +81,8 @@ TEST(CommandLine, RefusesWhatItCannotMeanWithAMessage) {
 namespace {
 auto Fields(const SCommandLine& c) {
   return std::tie(c.strDemoDir, c.bWindow, c.bCapture, c.strCaptureDir, c.nFps, c.nUntilMs, c.bKeepGoing, c.bFrames,
-                  c.bWav, c.bVideo, c.strOverview, c.nStartAtMs, c.bWatch, c.bHelp, c.bVersion, c.nWidth, c.nHeight,
-                  c.nSamples);
+                  c.bWav, c.bVideo, c.strOverview, c.nStartAtMs, c.bWatch, c.nRerunLimitS, c.bHelp, c.bVersion,
+                  c.nWidth, c.nHeight, c.nSamples);
 }
 SCommandLine With(void (*fnSet)(SCommandLine&)) {
   SCommandLine c;
@@ -114,6 +114,8 @@ TEST(CommandLine, EveryOptionSetsItsFieldOrSaysWhyNot) {
        With([](SCommandLine& c) { c.bCapture = true, c.strCaptureDir = "o", c.nFps = 1000, c.nUntilMs = 0; })},
       {{"--start-at", "2147483647", "--no-watch", "d"},
        With([](SCommandLine& c) { c.nStartAtMs = 2147483647, c.bWatch = false, c.strDemoDir = "d"; })},
+      {{"--rerun-limit", "0"}, With([](SCommandLine& c) { c.nRerunLimitS = 0; })},
+      {{"--rerun-limit=86400"}, With([](SCommandLine& c) { c.nRerunLimitS = 86400; })},
       {{"--", "-x"}, With([](SCommandLine& c) { c.strDemoDir = "-x"; })},
       {{"-"}, With([](SCommandLine& c) { c.strDemoDir = "-"; })},
       {{"--size", "1920x1080"}, With([](SCommandLine& c) { c.nWidth = 1920, c.nHeight = 1080; })},
@@ -143,6 +145,8 @@ TEST(CommandLine, EveryOptionSetsItsFieldOrSaysWhyNot) {
       {{"--capture", "o", "--fps", "1001"}, "qvdemo: --fps needs a number from 1 to 1000"},
       {{"--capture", "o", "--fps="}, "qvdemo: --fps needs a number from 1 to 1000"},
       {{"--capture", "o", "--until", "-5"}, "qvdemo: --until needs a time in milliseconds"},
+      {{"--rerun-limit", "-1"}, "qvdemo: --rerun-limit needs a number of seconds from 0 to 86400"},
+      {{"--rerun-limit", "86401"}, "qvdemo: --rerun-limit needs a number of seconds from 0 to 86400"},
       {{"--window=yes"}, "qvdemo: option '--window' doesn't allow an argument"},
       {{"--help=1"}, "qvdemo: option '--help' doesn't allow an argument"},
       {{"--frobnicate=1"}, "qvdemo: unrecognized option '--frobnicate=1'"},

@@ -6,6 +6,7 @@
 #include "platform/filewatch/FileWatch.h"
 #include "platform/imagewrite/imagewrite.h"
 #include "platform/window/winuser.h"
+#include "qvcommon/Interrupt.h"
 #include "qvcommon/Window.h"
 #include "qvcommon/qvts.h"
 #include "qvdemo/shell/Console.h"
@@ -14,8 +15,13 @@
 #include "qvengine/core/texturemanager.h"
 #include "qvfw/effects/common/DemoTime.h"
 
+#include <SDL.h>
+
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
+#include <thread>
 
 using namespace qvdemo;
 using namespace qvtest;
@@ -39,7 +45,7 @@ const char* const PICTURE_SCRIPT =
 // the test early (the music library and the device are the process's).
 class CPlaying : public CPlayer {
  public:
-  CPlaying() : CPlayer(Setup()) {}
+  explicit CPlaying(int nRerunLimitMs = 10000) : CPlayer(Setup(nRerunLimitMs)) {}
   ~CPlaying() {
     if (m_bStarted && !m_bShutDown) Shutdown();
   }
@@ -50,9 +56,10 @@ class CPlaying : public CPlayer {
   }
 
  private:
-  static SPlayerSetup Setup() {
+  static SPlayerSetup Setup(int nRerunLimitMs) {
     SPlayerSetup setup;
     setup.bWindow = true;
+    setup.nRerunLimitMs = nRerunLimitMs;
     return setup;
   }
   bool m_bStarted = false;
@@ -272,4 +279,104 @@ TEST_F(Workflow, TheConsoleRecallsEarlierLinesAndTakesAllTypingInOnePass) {
   ASSERT_TRUE(player.Pass());
   EXPECT_LT(g_iDemoTime, iBefore + 5000);
   EXPECT_EQ(player.Shutdown(), 0);
+}
+
+TEST_F(Workflow, ALongRerunDoesNotTakeThePlayerHostage) {
+  // A loop of two billion passes: hours of a rerun.
+  const std::string strLong = "macro idle\nat ms 0\ndemo long\nloop idle for 2000000000 times\n";
+  const std::string strPlaying =
+      "demo one\nobject music is tune\nmusic.load song.mod\nmusic.play\nat ms 60000\nprint late\n";
+  enum eAction { NOTHING, NEWER_SAVE, ESCAPE, CLOSE };
+  const struct {
+    const char* pcWhat;
+    eAction action;  // what comes while the rerun runs
+    int nLimitMs;
+  } aCases[] = {
+      {"over the limit", NOTHING, 1000},
+      {"a newer save", NEWER_SAVE, 0},
+      {"Escape", ESCAPE, 0},
+      {"the close button", CLOSE, 0},
+  };
+  auto PushKey = [](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pcWhat);
+    SaveFile("script.q3", strPlaying);
+    CPlaying player(c.nLimitMs);
+    ASSERT_EQ(player.Startup(), 0);
+    ASSERT_TRUE(player.BeginLoop());
+    const size_t nEvents = player.EventManager()->GetEventCount();
+    std::error_code error;
+    const auto tCompiled = fs::last_write_time("script.cq3", error);
+    SaveFile("script.q3", strLong);
+    // Acts once the rerun runs (its program is written just before); should
+    // the player not answer within half a minute, a signal ends the rerun
+    // and the test fails instead of waiting for hours.
+    std::atomic<bool> bDone{false};
+    std::thread helper([&] {
+      auto Wait = [&](int nMs) {
+        for (int i = 0; i < nMs / 10 && !bDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      };
+      for (int i = 0; i < 3000 && !bDone && fs::last_write_time("script.cq3", error) == tCompiled; ++i) Wait(10);
+      Wait(300);
+      if (c.action == NEWER_SAVE) SaveFile("script.q3", "demo two\nprint second\n");
+      if (c.action == ESCAPE) PushKey(SDL_KEYDOWN);
+      if (c.action == CLOSE) {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+      }
+      Wait(30000);
+      if (!bDone) qvcommon::QVRaiseInterrupt(SIGTERM);
+    });
+    auto Messages = [&] {
+      std::string str;
+      for (const std::string& m : player.Console()->Text().GetMessages()) str += m + "\n";
+      return str;
+    };
+    bool bEnded = false;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    bool bSettled = false;
+    while (!bSettled && std::chrono::steady_clock::now() < tEnd) {
+      if (!player.Pass()) {
+        bEnded = true;
+        break;
+      }
+      bSettled =
+          c.action == NOTHING ? Messages().find("the rerun was stopped") != std::string::npos : player.Reloads() == 1;
+    }
+    bDone = true;
+    helper.join();
+    EXPECT_EQ(qvcommon::QVInterruptSignal(), 0) << "the rerun did not stop";
+    qvcommon::QVResetInterrupt();
+    if (c.action == ESCAPE || c.action == CLOSE) {
+      EXPECT_TRUE(bEnded) << "the player ends at once";
+      if (c.action == ESCAPE) {
+        PushKey(SDL_KEYUP);
+        GetAsyncKeyState(VK_ESCAPE);
+      }
+    } else if (c.action == NOTHING) {
+      ASSERT_TRUE(bSettled);
+      EXPECT_NE(Messages().find("script.q3: the rerun was stopped (it ran longer than 1 s (--rerun-limit)); the demo "
+                                "plays on as it was"),
+                std::string::npos)
+          << Messages();
+      EXPECT_TRUE(player.Console()->Text().IsShown());
+      EXPECT_EQ(player.Reloads(), 0);
+      EXPECT_EQ(player.EventManager()->GetEventCount(), nEvents) << "the old timeline plays on";
+      const int iBefore = g_iDemoTime;
+      EXPECT_TRUE(PassUntil(player, [&] { return g_iDemoTime > iBefore + 100; })) << "and its music with it";
+    } else {
+      ASSERT_TRUE(bSettled);
+      EXPECT_NE(Messages().find("(a newer save replaces it)"), std::string::npos) << Messages();
+      qvcommon::QVCloseDemoLog();
+      EXPECT_NE(ReadFile("Demo.log").find("VM: second"), std::string::npos);
+    }
+    EXPECT_EQ(player.Shutdown(), 0);
+  }
 }
