@@ -115,6 +115,11 @@ const char* GetScriptTypeName(int iTypeId) {
   return it == t.mapNameById.end() ? nullptr : it->second.c_str();
 }
 
+std::vector<std::pair<int, std::string>> GetScriptTypes() {
+  CRegistryTables& t = ReadyTables();
+  return {t.mapNameById.begin(), t.mapNameById.end()};
+}
+
 CScriptObject* CreateObjectByName(const char* szTypeName) {
   const int iTypeId = GetScriptTypeId(szTypeName);
   return iTypeId < 0 ? nullptr : CreateObjectById(iTypeId);

@@ -5,6 +5,10 @@
 
 #include "qvdemo/script/ScriptObject.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // One static factory object per script object type. Its constructor
 // registers it, so a type joins the registry while static objects are
 // constructed.
@@ -48,3 +52,7 @@ int AttachFunction(const char* szTypeName, ScriptHandler handler, const char* sz
 const char* GetScriptTypeName(int iTypeId);
 // The type id of a name, or -1.
 int GetScriptTypeId(const char* szTypeName);
+
+// Every registered type as (type id, name as registered), by type id: the
+// author's reference and the editors' keyword lists are made from it.
+std::vector<std::pair<int, std::string>> GetScriptTypes();

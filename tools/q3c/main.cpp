@@ -1,9 +1,11 @@
 // q3c: the Q3 authoring tool. Compiles scripts, lists compiled programs and
-// replays a script's timeline headless to check its timing.
+// replays a script's timeline headless to check its timing, and prints the
+// reference of the script object types.
 #include "qvcommon/QVCommon.h"
 #include "qvdemo/script/Compiler.h"
 #include "tools/common/ToolFile.h"
 #include "tools/q3c/Listing.h"
+#include "tools/q3c/Reference.h"
 #include "tools/q3c/Timeline.h"
 
 #include <cstdio>
@@ -33,7 +35,8 @@ const char* const kUsage =
     "usage: q3c SCRIPT.q3 [-o PROGRAM.cq3]      compile a script\n"
     "       q3c --list PROGRAM.cq3             list a compiled program\n"
     "       q3c --timeline SCRIPT.q3|PROGRAM.cq3 [--until MS] [--step MS]\n"
-    "                                          run a script and replay its timeline\n";
+    "                                          run a script and replay its timeline\n"
+    "       q3c --reference [TYPE]             the object types, their functions and members\n";
 
 // The whole file, or false after "q3c: FILE: reason" on standard error.
 bool ReadFile(const char* szPath, std::vector<unsigned char>* pvBytes) {
@@ -121,6 +124,16 @@ int Timeline(int argc, char** argv) {
   return q3c::RunTimeline(szInput, vInput, !EndsWith(szInput, ".cq3"), options, stdout);
 }
 
+int Reference(const char* szType) {
+  std::string sReference;
+  if (!WriteReference(szType, &sReference)) {
+    std::fprintf(stderr, "q3c: unknown object type '%s'\n", szType);
+    return 1;
+  }
+  std::fputs(sReference.c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +144,8 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "--timeline") == 0) return Timeline(argc, argv);
   if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return List(argv[2]);
+  if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--reference") == 0)
+    return Reference(argc == 3 ? argv[2] : nullptr);
   if (argc == 2 && argv[1][0] != '-') return Compile(argv[1], nullptr);
   if (argc == 4 && std::strcmp(argv[2], "-o") == 0) return Compile(argv[1], argv[3]);
   std::fputs(kUsage, stderr);

@@ -1,0 +1,16 @@
+# Puts each example folder of SOURCE together in OUTPUT: its own files, then
+# every made asset of ASSETS that it does not have itself.
+file(GLOB examples LIST_DIRECTORIES true ${SOURCE}/*)
+file(GLOB assets ${ASSETS}/*)
+list(FILTER assets EXCLUDE REGEX "\\.log$")
+file(REMOVE_RECURSE ${OUTPUT})
+foreach(example ${examples})
+  if(NOT IS_DIRECTORY ${example})
+    continue()
+  endif()
+  get_filename_component(name ${example} NAME)
+  file(MAKE_DIRECTORY ${OUTPUT}/${name})
+  file(COPY ${assets} DESTINATION ${OUTPUT}/${name})
+  file(GLOB own ${example}/*)
+  file(COPY ${own} DESTINATION ${OUTPUT}/${name})
+endforeach()
