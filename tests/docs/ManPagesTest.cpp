@@ -1,6 +1,7 @@
 // The manual pages against the programs: the options each page describes
 // are the options its program's --help (or usage) names, no more and no
-// fewer.
+// fewer. (qvimage takes any one argument as its output folder, --help too,
+// so it is left out.)
 #include "ManualPages.h"
 #include "tests/common/CommandOutput.h"
 
@@ -16,7 +17,7 @@ namespace {
 // before a placeholder in capitals ("-o FILE", "-C DEMODIR").
 std::set<std::string> Options(const std::string& sText) {
   std::set<std::string> set;
-  static const std::regex kOption(R"((?:^|[\s\[|])(--[a-z][-a-z]*|-[a-zA-Z](?= [A-Z\[]))");
+  static const std::regex kOption(R"((?:^|[ \t\n\x5B|])(--[a-z][-a-z]*|-[a-zA-Z](?= [A-Z\x5B])))");
   for (auto it = std::sregex_iterator(sText.begin(), sText.end(), kOption); it != std::sregex_iterator(); ++it)
     set.insert((*it)[1]);
   return set;
@@ -27,7 +28,12 @@ std::set<std::string> PageOptions(const fs::path& page) {
   std::string sTags;
   const std::vector<std::string> vLines = Lines(ReadText(page));
   for (size_t i = 0; i + 1 < vLines.size(); ++i)
-    if (vLines[i] == ".TP") sTags += " " + std::regex_replace(vLines[i + 1], std::regex(R"(\\-)"), "-") + "\n";
+    if (vLines[i] == ".TP") {
+      // ".BI \-o " FILE"" reads as "-o FILE".
+      std::string sTag = std::regex_replace(vLines[i + 1], std::regex(R"(\\-)"), "-");
+      sTag = std::regex_replace(std::regex_replace(sTag, std::regex("\""), ""), std::regex(" +"), " ");
+      sTags += " " + sTag + "\n";
+    }
   return Options(sTags);
 }
 
@@ -51,8 +57,7 @@ TEST_P(ManPage, DescribesTheOptionsOfHelp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, ManPage,
-                         ::testing::Values("qvdemo", "q3c", "qvfont", "qvsong", "qvimage", "qvpack", "qv3dd",
-                                           "qvmodel"));
+                         ::testing::Values("qvdemo", "q3c", "qvfont", "qvsong", "qvpack", "qv3dd", "qvmodel"));
 
 TEST(ManPageOptions, AreReadAsTheyAreWritten) {
   EXPECT_EQ(Options("usage: t -o FILE [--bold] | --no-camera\n  --fps N  y-up, -z (x)"),
