@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <unordered_map>
 
 #include "qvcommon/QVCommon.h"
 #include "qvengine/core/DebugShapes.h"
@@ -144,6 +147,7 @@ int CMesh::Prepare4Rendering3DD(unsigned flags, int cullingMode, bool drawBoundi
   CalcBoundingBox();
   m_iCullingMode = cullingMode;
   m_bDrawBoundingBox = drawBoundingBox;
+  CalcNeighborsByPosition();
   return CreateShadowVolume(kPosShadowVolume3DD) ? 0 : 1;
 }
 
@@ -321,6 +325,69 @@ int CMesh::CalcNeighborsForSingleFace(_sFace* face, int index) {
     }
   }
   return 0;
+}
+
+namespace {
+
+// A render vertex's place as its three floats' bits: vertices split from one
+// file vertex hold the very same floats.
+struct SPlace {
+  uint32_t x, y, z;
+  bool operator==(const SPlace& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct SPlaceHash {
+  size_t operator()(const SPlace& p) const {
+    return std::hash<uint64_t>()((uint64_t{p.x} * 0x9E3779B97F4A7C15ull) ^ (uint64_t{p.y} << 21) ^ p.z);
+  }
+};
+
+SPlace PlaceOf(const D3DXVECTOR3& v) {
+  SPlace p;
+  std::memcpy(&p.x, &v.x, 4), std::memcpy(&p.y, &v.y, 4), std::memcpy(&p.z, &v.z, 4);
+  return p;
+}
+
+}  // namespace
+
+void CMesh::CalcNeighborsByPosition() {
+  const size_t vertexCount = m_vRenderVertices.size();
+  // One number per distinct place.
+  std::unordered_map<SPlace, unsigned, SPlaceHash> places;
+  std::vector<unsigned> placeOf(vertexCount);
+  for (size_t i = 0; i < vertexCount; ++i)
+    placeOf[i] =
+        places.emplace(PlaceOf(m_vRenderVertices[i].position), static_cast<unsigned>(places.size())).first->second;
+  // Each directed edge between two places: the face that has it, or -2 when
+  // more than one face has it.
+  auto key = [](unsigned from, unsigned to) { return (uint64_t{from} << 32) | to; };
+  std::unordered_map<uint64_t, int> edges;
+  edges.reserve(m_vFaces.size() * 3);
+  auto corners = [&](const _sFace& f, unsigned out[3]) {
+    if (f.a >= vertexCount || f.b >= vertexCount || f.c >= vertexCount) return false;
+    out[0] = placeOf[f.a], out[1] = placeOf[f.b], out[2] = placeOf[f.c];
+    return true;
+  };
+  for (size_t j = 0; j < m_vFaces.size(); ++j) {
+    unsigned c[3];
+    if (!corners(m_vFaces[j], c)) continue;
+    for (int e = 0; e < 3; ++e) {
+      auto [it, fresh] = edges.emplace(key(c[e], c[(e + 1) % 3]), static_cast<int>(j));
+      if (!fresh) it->second = -2;
+    }
+  }
+  for (size_t j = 0; j < m_vFaces.size(); ++j) {
+    _sFace& f = m_vFaces[j];
+    f.neighbour[0] = f.neighbour[1] = f.neighbour[2] = -1;
+    unsigned c[3];
+    if (!corners(f, c)) continue;
+    for (int e = 0; e < 3; ++e) {
+      const unsigned from = c[e], to = c[(e + 1) % 3];
+      if (from == to || edges[key(from, to)] < 0) continue;
+      const auto other = edges.find(key(to, from));
+      if (other != edges.end() && other->second >= 0 && other->second != static_cast<int>(j))
+        f.neighbour[e] = other->second;
+    }
+  }
 }
 
 // ---- Buffers and bounds ----

@@ -107,6 +107,13 @@ class CMesh : public CObject {
   int CalcNormalsFlip();
   int CalcNeighbors();
   int CalcNeighborsForSingleFace(_sFace* face, int index);
+  // Neighbours of a loaded mesh, whose render vertices are split where
+  // normals or texture coordinates differ: two faces are neighbours across an
+  // edge when its ends lie at the same places in both, it is used by no third
+  // face and it runs the opposite way in each (as on a closed surface). Other
+  // edges keep -1. The shadow volume then sweeps the silhouette only instead
+  // of every edge of every lit face; the stencil counts come out the same.
+  void CalcNeighborsByPosition();
   int GenerateVertex2FaceList();
   int GenerateMaterial2FaceList();
   int CreateVBandIB(unsigned flags);

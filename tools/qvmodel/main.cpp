@@ -4,13 +4,16 @@
 //                      cubes circling it on a turning pivot, a bump-mapped
 //                      tiled floor (its two maps written beside OUT.gltf), a
 //                      figure walking round them on its bones, a camera flying
-//                      round on its keys and a sun circling overhead
+//                      round on its keys, a sun circling overhead and a
+//                      sunset sky round everything
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,22 +93,59 @@ struct SMesh {
   }
 };
 
-// A torus round the y axis, coloured from gold to violet along its ring.
+// A torus round the y axis. The last ring and side repeat the first ones'
+// places exactly (angles taken modulo the count), so the surface closes.
 SMesh Torus(double major, double minor, int rings, int sides) {
   SMesh m;
   for (int i = 0; i <= rings; ++i)
     for (int j = 0; j <= sides; ++j) {
-      double a = 2 * kPi * i / rings, b = 2 * kPi * j / sides;
+      double a = 2 * kPi * (i % rings) / rings, b = 2 * kPi * (j % sides) / sides;
       double nx = std::cos(a) * std::cos(b), ny = std::sin(b), nz = std::sin(a) * std::cos(b);
       m.Vertex(std::cos(a) * major + nx * minor, ny * minor, std::sin(a) * major + nz * minor, nx, ny, nz,
                2.0 * i / rings, 1.0 * j / sides);
-      double t = 0.5 + 0.5 * std::cos(a);
-      for (double c : {1.0 - 0.3 * t, 0.75 - 0.45 * t, 0.2 + 0.7 * t, 1.0}) m.colors.push_back(static_cast<float>(c));
     }
   for (int i = 0; i < rings; ++i)
     for (int j = 0; j < sides; ++j) {
       uint16_t a = static_cast<uint16_t>(i * (sides + 1) + j), b = static_cast<uint16_t>(a + sides + 1);
       // Counter-clockwise seen from outside.
+      for (uint16_t k :
+           {a, static_cast<uint16_t>(a + 1), b, b, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(b + 1)})
+        m.indices.push_back(k);
+    }
+  return m;
+}
+
+// The sky: a sphere seen from inside, coloured like the demo's sunset
+// backdrop: deep indigo overhead, violet lower down, a magenta and orange glow
+// along the horizon, and below it the dark violet of the backdrop's ground.
+// Vertex colours draw it unlit; its name keeps it from casting a shadow.
+SMesh SkyDome(double radius, int slices, int stacks) {
+  SMesh m;
+  struct SStop {
+    double height, r, g, b;
+  };
+  const SStop stops[] = {{-1.0, 0.05, 0.02, 0.12}, {-0.05, 0.12, 0.04, 0.22}, {0.0, 0.95, 0.45, 0.35},
+                         {0.06, 0.75, 0.22, 0.55}, {0.3, 0.36, 0.12, 0.55},   {1.0, 0.10, 0.06, 0.32}};
+  auto colour = [&](double h) {
+    size_t k = 0;
+    while (k + 2 < std::size(stops) && h > stops[k + 1].height) ++k;
+    const SStop &lo = stops[k], &hi = stops[k + 1];
+    const double t = std::clamp((h - lo.height) / (hi.height - lo.height), 0.0, 1.0);
+    return std::array<double, 3>{lo.r + (hi.r - lo.r) * t, lo.g + (hi.g - lo.g) * t, lo.b + (hi.b - lo.b) * t};
+  };
+  for (int i = 0; i <= stacks; ++i) {
+    const double phi = kPi * i / stacks - kPi / 2, y = std::sin(phi), r = std::cos(phi);
+    for (int j = 0; j <= slices; ++j) {
+      const double a = 2 * kPi * (j % slices) / slices, x = r * std::cos(a), z = r * std::sin(a);
+      m.Vertex(x * radius, y * radius, z * radius, -x, -y, -z, 1.0 * j / slices, 1.0 * i / stacks);
+      const std::array<double, 3> c = colour(y);
+      for (double v : {c[0], c[1], c[2], 1.0}) m.colors.push_back(static_cast<float>(v));
+    }
+  }
+  for (int i = 0; i < stacks; ++i)
+    for (int j = 0; j < slices; ++j) {
+      uint16_t a = static_cast<uint16_t>(i * (slices + 1) + j), b = static_cast<uint16_t>(a + slices + 1);
+      // Counter-clockwise seen from inside (a limb's tube turned inside out).
       for (uint16_t k :
            {a, static_cast<uint16_t>(a + 1), b, b, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(b + 1)})
         m.indices.push_back(k);
@@ -148,63 +188,106 @@ const SBone kBones[] = {{"Hips", -1, 0, 0.55, 0},        {"LeftThigh", 0, 0.1, 0
                         {"RightArm", 0, -0.21, 0.93, 0}};
 const int kBoneCount = static_cast<int>(sizeof(kBones) / sizeof(kBones[0]));
 
-// A box round the y axis from y0 to y1 cut into rings at `heights` (bottom to
-// top), half sizes hx and hz, centred on (cx, cz); `skin` gives each ring's two
-// bones and the first one's weight, so a limb bends smoothly at its joints.
+// A rounded limb round the y axis: an elliptic tube of half widths hx and hz
+// through rings at `heights` (bottom to top), centred on (cx, cz), closed at
+// each end by a dome `cap` high (a flat sole where cap is 0). `skin` gives each
+// ring's two bones and the first one's weight, so a limb bends smoothly at its
+// joints; a dome takes the skin of the ring it closes.
 struct SRingSkin {
   int a, b;
   double wa;
 };
-void SkinnedBox(SMesh& m, double cx, double cz, double hx, double hz, const std::vector<double>& heights,
-                const std::vector<SRingSkin>& skin) {
-  const double corners[4][2] = {{hx, hz}, {-hx, hz}, {-hx, -hz}, {hx, -hz}};  // counter-clockwise from above
+const int kLimbSides = 16;
+void SkinnedLimb(SMesh& m, double cx, double cz, double hx, double hz, const std::vector<double>& heights,
+                 const std::vector<SRingSkin>& skin, double bottomCap, double topCap) {
+  struct SRing {
+    double y, scale, slope;  // height, width as a share of hx and hz, the normal's upward part
+    SRingSkin skin;
+  };
+  std::vector<SRing> rings;
+  const int kCapRings = 4;
+  auto dome = [&](double y0, double cap, double sign, const SRingSkin& w, bool outward) {
+    for (int k = 0; k < kCapRings; ++k) {
+      const int step = outward ? k + 1 : kCapRings - k;  // 1..kCapRings away from the tube
+      const double t = kPi / 2 * step / (kCapRings + 1);
+      rings.push_back({y0 + sign * cap * std::sin(t), std::cos(t), sign * std::sin(t), w});
+    }
+  };
+  if (bottomCap > 0) dome(heights.front(), bottomCap, -1, skin.front(), false);
+  for (size_t r = 0; r < heights.size(); ++r) rings.push_back({heights[r], 1, 0, skin[r]});
+  if (topCap > 0) dome(heights.back(), topCap, 1, skin.back(), true);
   auto vertex = [&](double x, double y, double z, double nx, double ny, double nz, const SRingSkin& w) {
-    m.Vertex(cx + x, y, cz + z, nx, ny, nz, 0.5 + x, y);
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    m.Vertex(cx + x, y, cz + z, nx / len, ny / len, nz / len, 0.5 + x, y);
     for (int j : {w.a, w.b, 0, 0}) m.joints.push_back(static_cast<uint16_t>(j));
     for (double v : {w.wa, 1.0 - w.wa, 0.0, 0.0}) m.weights.push_back(static_cast<float>(v));
   };
-  for (int side = 0; side < 4; ++side) {
-    const double* p = corners[side];
-    const double* q = corners[(side + 1) % 4];
-    double nx = p[0] + q[0], nz = p[1] + q[1], len = std::sqrt(nx * nx + nz * nz);
-    uint16_t base = static_cast<uint16_t>(m.positions.size() / 3);
-    for (size_t r = 0; r < heights.size(); ++r) {
-      vertex(p[0], heights[r], p[1], nx / len, 0, nz / len, skin[r]);
-      vertex(q[0], heights[r], q[1], nx / len, 0, nz / len, skin[r]);
+  const uint16_t base = static_cast<uint16_t>(m.positions.size() / 3);
+  for (const SRing& ring : rings)
+    for (int j = 0; j <= kLimbSides; ++j) {
+      const double a = 2 * kPi * (j % kLimbSides) / kLimbSides, c = std::cos(a), s = std::sin(a);
+      // The ellipse's normal, tilted up or down on the domes.
+      const double horizontal = std::sqrt(std::max(0.0, 1 - ring.slope * ring.slope));
+      double nx = c / hx, nz = s / hz;
+      const double nl = std::sqrt(nx * nx + nz * nz);
+      vertex(c * hx * ring.scale, ring.y, s * hz * ring.scale, nx / nl * horizontal, ring.slope, nz / nl * horizontal,
+             ring.skin);
     }
-    for (size_t r = 0; r + 1 < heights.size(); ++r) {
-      uint16_t a = static_cast<uint16_t>(base + 2 * r), b = static_cast<uint16_t>(a + 2);
-      // Counter-clockwise seen from outside: p to q runs counter-clockwise from above.
+  for (size_t r = 0; r + 1 < rings.size(); ++r)
+    for (int j = 0; j < kLimbSides; ++j) {
+      const uint16_t a = static_cast<uint16_t>(base + r * (kLimbSides + 1) + j),
+                     b = static_cast<uint16_t>(a + kLimbSides + 1);
+      // Counter-clockwise seen from outside: the angle runs counter-clockwise seen from below.
       for (uint16_t k :
            {a, b, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(b + 1)})
         m.indices.push_back(k);
     }
-  }
-  for (int cap = 0; cap < 2; ++cap) {
-    const size_t r = cap ? heights.size() - 1 : 0;
-    const double ny = cap ? 1 : -1;
-    uint16_t base = static_cast<uint16_t>(m.positions.size() / 3);
-    for (const double* c : corners) vertex(c[0], heights[r], c[1], 0, ny, 0, skin[r]);
-    // The corners run counter-clockwise seen from above: the top keeps their order, the bottom turns it round.
-    static const int kTop[6] = {0, 1, 2, 0, 2, 3}, kBottom[6] = {0, 2, 1, 0, 3, 2};
-    for (int k : cap ? kTop : kBottom) m.indices.push_back(static_cast<uint16_t>(base + k));
+  // Each end closes on a centre vertex: the dome's tip, or a flat sole.
+  for (int end = 0; end < 2; ++end) {
+    const SRing& ring = end ? rings.back() : rings.front();
+    const double cap = end ? topCap : bottomCap, sign = end ? 1 : -1;
+    const uint16_t first = static_cast<uint16_t>(base + (end ? rings.size() - 1 : 0) * (kLimbSides + 1));
+    uint16_t flat = first;
+    if (cap <= 0) {  // a flat end: the ring again with the end's normal
+      flat = static_cast<uint16_t>(m.positions.size() / 3);
+      for (int j = 0; j <= kLimbSides; ++j) {
+        const double a = 2 * kPi * (j % kLimbSides) / kLimbSides;
+        vertex(std::cos(a) * hx * ring.scale, ring.y, std::sin(a) * hz * ring.scale, 0, sign, 0, ring.skin);
+      }
+    }
+    const uint16_t tip = static_cast<uint16_t>(m.positions.size() / 3);
+    vertex(0, cap > 0 ? (end ? heights.back() + cap : heights.front() - cap) : ring.y, 0, 0, sign, 0, ring.skin);
+    for (int j = 0; j < kLimbSides; ++j) {
+      const uint16_t a = static_cast<uint16_t>(flat + j), b = static_cast<uint16_t>(a + 1);
+      if (end)
+        m.indices.insert(m.indices.end(), {a, tip, b});
+      else
+        m.indices.insert(m.indices.end(), {a, b, tip});
+    }
   }
 }
 
-// The figure, about 1.15 tall: a torso and head on the hips, legs that bend at
-// hips and knees, arms that swing from the shoulders.
+// The figure, about 1.15 tall: a torso and round head on the hips, legs that
+// bend at hips and knees on flat soles, arms that swing from the shoulders.
 SMesh Walker() {
   SMesh m;
   const SRingSkin hips{0, 0, 1};
-  SkinnedBox(m, 0, 0, 0.16, 0.09, {0.5, 0.75, 0.98}, {hips, hips, hips});   // torso
-  SkinnedBox(m, 0, 0, 0.08, 0.085, {1.0, 1.08, 1.16}, {hips, hips, hips});  // head
+  SkinnedLimb(m, 0, 0, 0.15, 0.09, {0.5, 0.62, 0.75, 0.88}, {hips, hips, hips, hips}, 0.04, 0.07);  // torso
+  SkinnedLimb(m, 0, 0, 0.08, 0.085, {1.08}, {hips}, 0.08, 0.08);                                    // head
   for (int side = 0; side < 2; ++side) {
     const int thigh = 1 + 2 * side, shin = thigh + 1, arm = 5 + side;
     const double x = side ? -0.1 : 0.1, ax = side ? -0.21 : 0.21;
-    SkinnedBox(m, x, 0.02, 0.055, 0.07, {0.0, 0.13, 0.26, 0.38, 0.5},
-               {{shin, shin, 1}, {shin, shin, 1}, {thigh, shin, 0.5}, {thigh, thigh, 1}, {0, thigh, 0.5}});
-    SkinnedBox(m, ax, 0, 0.04, 0.045, {0.55, 0.7, 0.82, 0.95},
-               {{arm, arm, 1}, {arm, arm, 1}, {arm, arm, 1}, {0, arm, 0.5}});
+    SkinnedLimb(m, x, 0.02, 0.055, 0.065, {0.0, 0.13, 0.22, 0.26, 0.30, 0.38, 0.47},
+                {{shin, shin, 1},
+                 {shin, shin, 1},
+                 {shin, shin, 1},
+                 {thigh, shin, 0.5},
+                 {thigh, thigh, 1},
+                 {thigh, thigh, 1},
+                 {0, thigh, 0.5}},
+                0, 0.04);
+    SkinnedLimb(m, ax, 0, 0.04, 0.042, {0.6, 0.7, 0.8, 0.88},
+                {{arm, arm, 1}, {arm, arm, 1}, {arm, arm, 1}, {0, arm, 0.5}}, 0.04, 0.04);
   }
   return m;
 }
@@ -324,10 +407,11 @@ int main(int argc, char** argv) {
     meshes << "{\"primitives\":[{\"attributes\":{" << a.str() << "},\"indices\":" << indices
            << ",\"material\":" << material << "}]}";
   };
-  addMesh(Torus(1.0, 0.35, 48, 24), 0, true);  // mesh 0
-  addMesh(Box(0.22, 0.22, 0.22), 1, false);    // mesh 1
-  addMesh(Box(4.0, 0.05, 4.0), 2, false);      // mesh 2
-  addMesh(Walker(), 3, false);                 // mesh 3
+  addMesh(Torus(1.0, 0.35, 96, 48), 0, false);  // mesh 0
+  addMesh(Box(0.22, 0.22, 0.22), 1, false);     // mesh 1
+  addMesh(Box(4.0, 0.05, 4.0), 2, false);       // mesh 2
+  addMesh(Walker(), 3, false);                  // mesh 3
+  addMesh(SkyDome(40, 32, 24), 4, true);        // mesh 4
 
   // 16 s of keys: the torus turns once every 8 s and breathes, the pivot of
   // the cubes turns the other way, the camera flies round once.
@@ -377,7 +461,7 @@ int main(int argc, char** argv) {
 
   std::ostringstream json;
   json << "{\"asset\":{\"version\":\"2.0\",\"generator\":\"qvmodel\"},\"scene\":0,"
-       << "\"scenes\":[{\"nodes\":[0,1,6,7,8,9,18]}],\"nodes\":["
+       << "\"scenes\":[{\"nodes\":[0,1,6,7,8,9,18,19]}],\"nodes\":["
        << "{\"name\":\"Torus\",\"mesh\":0,\"translation\":[0,0.9,0]},"
        << "{\"name\":\"Pivot\",\"translation\":[0,0.9,0],\"rotation\":[" << Quat(0, 0, 1, 0.3)
        << "],\"children\":[2,3,4,5]},";
@@ -407,7 +491,7 @@ int main(int argc, char** argv) {
   }
   std::string joints;
   for (int b = 0; b < kBoneCount; ++b) joints += (b ? "," : "") + std::to_string(kFirstBoneNode + b);
-  json << "{\"name\":\"Figure\",\"mesh\":3,\"skin\":0}],"
+  json << "{\"name\":\"Figure\",\"mesh\":3,\"skin\":0},{\"name\":\"sky_dome\",\"mesh\":4}],"
        << "\"skins\":[{\"inverseBindMatrices\":" << inverseBinds << ",\"joints\":[" << joints
        << "],\"skeleton\":" << kFirstBoneNode << "}],"
        << "\"extensionsUsed\":[\"KHR_lights_punctual\"],"
@@ -417,12 +501,13 @@ int main(int argc, char** argv) {
        << "\"aspectRatio\":1.3333,\"znear\":0.1,\"zfar\":100}}],"
        << "\"meshes\":[" << meshes.str() << "],"
        << "\"materials\":["
-       << "{\"name\":\"Gold\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1]}},"
+       << "{\"name\":\"Gold\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,0.72,0.3,1]}},"
        << "{\"name\":\"Plasma\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1],"
        << "\"baseColorTexture\":{\"index\":0}}},"
        << "{\"name\":\"Floor\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1],"
        << "\"baseColorTexture\":{\"index\":1}},\"normalTexture\":{\"index\":2}},"
-       << "{\"name\":\"Figure\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.95,0.55,0.3,1]}}],"
+       << "{\"name\":\"Figure\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.95,0.55,0.3,1]}},"
+       << "{\"name\":\"Sky\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1]}}],"
        << "\"textures\":[{\"source\":0},{\"source\":1},{\"source\":2}],"
        << "\"images\":[{\"uri\":\"plasma.jpg\"},{\"uri\":\"floor.png\"},{\"uri\":\"floor-normals.png\"}],"
        << "\"animations\":[{\"name\":\"Show\",\"samplers\":["

@@ -41,8 +41,11 @@ void IRenderableScriptObject::FuncSetRenderTarget() {
     if (qvcore::QVRenderTarget* p = qvcore::QVGetRenderTarget(number)) m_pRenderable->SetRenderTarget(p);
     return;
   }
-  QVScheduleOnce(this, QVAsEvent(&IRenderableScriptObject::ApplyRenderTarget),
-                 reinterpret_cast<void*>(static_cast<intptr_t>(number)));
+  // On layer 0, before anything of the frame draws: on the object's own
+  // layer the change came after its drawing, so the frame at the call's time
+  // still went to the old target (a frame drawn where nothing showed it).
+  QVScheduleOnceOnLayer(this, 0, QVAsEvent(&IRenderableScriptObject::ApplyRenderTarget),
+                        reinterpret_cast<void*>(static_cast<intptr_t>(number)));
 }
 
 int IRenderableScriptObject::ApplyRenderTarget(void* pParam) {
@@ -62,7 +65,7 @@ void IRenderableScriptObject::FuncSetBackBuffer() {
     m_pRenderable->SetRenderTarget(qvcore::BackBuffer());
     return;
   }
-  QVScheduleOnce(this, QVAsEvent(&IRenderableScriptObject::ApplyBackBuffer), nullptr);
+  QVScheduleOnceOnLayer(this, 0, QVAsEvent(&IRenderableScriptObject::ApplyBackBuffer), nullptr);
 }
 
 int IRenderableScriptObject::ApplyBackBuffer(void*) {

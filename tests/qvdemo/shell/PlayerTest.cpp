@@ -398,8 +398,8 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsEffectsWhereTheScriptPutsThem) {
     }
   }
 
-  // The coda: the scene's torus (gold, its vertex colours warm) and its
-  // textured cubes, lit, fill a good part of the screen where, just before,
+  // The coda: the scene's torus (gold) and its textured cubes, lit, and the
+  // sunset glow of its sky fill a good part of the screen where, just before,
   // nothing was left but the black ground.
   auto WarmShare = [&](int t) {
     int warm = 0;
@@ -411,6 +411,37 @@ TEST_F(Player, ACaptureOfTheBundledDemoShowsItsEffectsWhereTheScriptPutsThem) {
   };
   EXPECT_LT(WarmShare(46000), 0.01);
   EXPECT_GT(WarmShare(48400), 0.05);
+}
+
+// The coda stands under its own sky: no frame of it shows the player's blue
+// clear colour (0, 0, 255) anywhere, nor that blue dimmed by the closing fade
+// (no red, no green, some blue) over more than a few stray pixels of the
+// models' own shading (the clear colour behind the scene covered 140,000 to
+// 390,000 of them). Four frames a second over its 15 s, its two switches
+// between the blurred and the straight picture (51.08 s and 58.88 s) among
+// them.
+TEST_F(Player, TheCodaShowsItsSkyAndNeverTheClearColour) {
+  CopyBundledDemo();
+  SPlayerSetup setup = Capture(4, 61000);
+  setup.nStartAtMs = 46080;
+  CPlayer player(setup);
+  ASSERT_EQ(player.Startup(), 0);
+  int frames = 0;
+  player.Capture()->SetFrameObserver([&](int n, const std::vector<uint32_t>& v) {
+    ++frames;
+    int clear = 0, dimmed = 0;
+    for (uint32_t pixel : v) {
+      const int r = pixel & 0xFF, g = (pixel >> 8) & 0xFF, b = (pixel >> 16) & 0xFF;
+      clear += r == 0 && g == 0 && b == 255;
+      dimmed += r == 0 && g == 0 && b >= 48;
+    }
+    EXPECT_EQ(clear, 0) << "frame " << n << " at " << 46080 + n * 250 << " ms";
+    EXPECT_LT(dimmed, 100) << "frame " << n << " at " << 46080 + n * 250 << " ms";
+  });
+  RunLoop(player);
+  EXPECT_EQ(player.Shutdown(), 0);
+  EXPECT_GE(frames, 59);
+  EXPECT_TRUE(!fs::exists("DizizeDa.log") || fs::file_size("DizizeDa.log") == 0u) << ReadFile("DizizeDa.log");
 }
 
 TEST_F(Player, TheBundledDemoPlaysFromItsArchiveAlone) {

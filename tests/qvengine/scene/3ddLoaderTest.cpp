@@ -13,6 +13,7 @@
 #include "qvengine/scene/3ddLoader.h"
 #include "qvengine/scene/ComplexModel.h"
 #include "qvengine/scene/Mesh.h"
+#include "qvengine/scene/ShadowVolume.h"
 #include "qvengine/scene/scene.h"
 #include "tests/qvengine/scene/3ddFixture.h"
 #include "tests/qvengine/scene/SceneFixture.h"
@@ -331,6 +332,56 @@ TEST_F(Loader, AHierarchyDeeperThanAllowedIsRefused) {
     EXPECT_EQ(scene.ObjectList().size(), allowed ? static_cast<size_t>(depth) : 0u);
     EXPECT_EQ(ErrorLog().find("deeper than 1000 levels (at node id 1000, '')") != std::string::npos, !allowed);
   }
+}
+
+// A cube of side 2 as a scene file writes it: four vertices of its own on
+// each side (their normals differ), so no two faces share a vertex. Its
+// faces are still neighbours where their corners meet, and a light along
+// (1, -2, 3) sweeps only the six silhouette edges (36 positions), not the
+// three edges of each of the six lit faces (108).
+TEST_F(Loader, ALoadedMeshSweepsOnlyItsSilhouette) {
+  WriteFile("cube.3dd", [](C3ddWriter& w) {
+    Node(w, "cube", 1, -1, [&] {
+      w.Begin(CHUNK_MESH);
+      w.Begin(CHUNK_MESH_MATRIX), w.Matrix(Translation(0, 0, 0)), w.End();
+      std::vector<D3DXVECTOR3> positions, normals;
+      for (int axis = 0; axis < 3; ++axis)
+        for (const float s : {1.0f, -1.0f}) {
+          const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+          for (int c = 0; c < 4; ++c) {
+            float p[3], n[3] = {0, 0, 0};
+            p[axis] = s, n[axis] = s;
+            p[u] = (c == 1 || c == 2) ? 1.0f : -1.0f;
+            p[v] = (c >= 2 ? 1.0f : -1.0f) * s;
+            positions.emplace_back(p[0], p[1], p[2]);
+            normals.emplace_back(n[0], n[1], n[2]);
+          }
+        }
+      w.Begin(CHUNK_VERTICES), w.U32(24);
+      for (const D3DXVECTOR3& p : positions) w.Vec3(p);
+      w.End();
+      w.Begin(CHUNK_NORMALS);
+      for (const D3DXVECTOR3& n : normals) w.Vec3(n);
+      w.End();
+      w.Begin(CHUNK_FACES), w.U32(12);
+      for (uint32_t b = 0; b < 24; b += 4) {
+        w.U32(b), w.U32(b + 1), w.U32(b + 2), w.U32(0);  // corners, then the face's flags
+        w.U32(b), w.U32(b + 2), w.U32(b + 3), w.U32(0);
+      }
+      w.Begin(CHUNK_FACE_MATERIALS);
+      for (int f = 0; f < 12; ++f) w.U16(0);
+      w.End();
+      w.End();
+      w.End();
+    });
+  });
+  CScene scene;
+  ASSERT_EQ(scene.GetSceneFrom3dd("cube.3dd"), 0) << ErrorLog();
+  CMesh& cube = *scene.ComplexModels()[0]->m_vMeshes[0];
+  ASSERT_EQ(cube.Faces().size(), 12u);
+  scene.ComplexModels()[0]->Render(0);
+  cube.ShadowVolume()->BuildFromMesh(&cube, D3DXVECTOR3(1, -2, 3));
+  EXPECT_EQ(cube.ShadowVolume()->VertexCount(), 36u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // qvmodel's scene for the bundled demo converts into what the demo's 3D part
-// drives: a turning torus, cubes on a pivot, a bump-mapped floor, a flying camera
-// and a circling sun.
+// drives: a turning torus, cubes on a pivot, a bump-mapped floor, a sky, a
+// flying camera and a circling sun.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,7 +34,11 @@ TEST(Qvmodel, TheDemoSceneConvertsWithItsObjectsAndKeys) {
   const qv3dd::_sOutObject* torus = find("Torus");
   ASSERT_NE(torus, nullptr);
   EXPECT_EQ(torus->eKind, qv3dd::OUT_MESH);
-  EXPECT_EQ(torus->vColors.size(), torus->vPositions.size());
+  EXPECT_TRUE(torus->vColors.empty()) << "the torus is lit by the sun, not coloured by its vertices";
+  // The sky: coloured by its vertices (drawn unlit), named so that it throws no shadow.
+  const qv3dd::_sOutObject* sky = find("sky_dome");
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ(sky->vColors.size(), sky->vPositions.size());
   ASSERT_EQ(torus->vTracks.size(), 2u);  // rotation and scale
   for (const char* cube : {"Cube1", "Cube2", "Cube3", "Cube4"}) {
     const qv3dd::_sOutObject* o = find(cube);
