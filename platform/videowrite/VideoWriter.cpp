@@ -6,7 +6,11 @@
 #include "platform/videowrite/AvLibraries.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +28,36 @@ std::string AvError(int iError) {
   char acText[AV_ERROR_MAX_STRING_SIZE] = {};
   Lib().av_strerror(iError, acText, sizeof(acText));
   return acText;
+}
+
+// The length of the file's part that holds whole boxes and ends with a whole
+// fragment: the header boxes, then every fragment (a moof with the mdat after
+// it) written whole. 0 when not even the header boxes are whole.
+int64_t LastWholeFragmentEnd(int iFile) {
+  int64_t llEnd = 0, llKept = 0, llHeader = 0;
+  bool bInFragment = false;
+  const off_t llFileEnd = lseek(iFile, 0, SEEK_END);
+  for (;;) {
+    unsigned char acBox[16];
+    if (pread(iFile, acBox, 8, llEnd) != 8) break;
+    uint64_t ullSize = 0;
+    for (int i = 0; i < 4; ++i) ullSize = ullSize << 8 | acBox[i];
+    if (ullSize == 1) {  // a 64-bit size follows the type
+      if (pread(iFile, acBox + 8, 8, llEnd + 8) != 8) break;
+      ullSize = 0;
+      for (int i = 8; i < 16; ++i) ullSize = ullSize << 8 | acBox[i];
+    }
+    if (ullSize < 8 || ullSize > static_cast<uint64_t>(llFileEnd - llEnd)) break;
+    const std::string strType(reinterpret_cast<const char*>(acBox + 4), 4);
+    llEnd += static_cast<int64_t>(ullSize);
+    if (strType == "moov") llHeader = llKept = llEnd;
+    if (strType == "moof") bInFragment = true;
+    if (strType == "mdat" && bInFragment) {
+      bInFragment = false;
+      llKept = llEnd;
+    }
+  }
+  return llKept > llHeader ? llKept : 0;
 }
 
 }  // namespace
@@ -209,6 +243,7 @@ bool CVideoWriter::Open(const std::string& strPath, int iWidth, int iHeight, int
     if (Lib().av_frame_get_buffer(s.pSound, 0) < 0) return Fail("out of memory");
   }
 
+  m_strPath = strPath;
   iResult = Lib().avio_open(&s.pFormat->pb, strPath.c_str(), AVIO_FLAG_WRITE);
   if (iResult < 0) return Fail("cannot write '" + strPath + "': " + AvError(iResult));
   AVDictionary* pMux = nullptr;
@@ -350,5 +385,18 @@ bool CVideoWriter::Close() {
     }
   }
   m_p.reset();
+  if (!bOk || m_nFrames == 0) KeepWholeFragments();
   return bOk;
+}
+
+void CVideoWriter::KeepWholeFragments() {
+  // A write that failed may have left a fragment cut in the middle, which
+  // players stop at or refuse; a file without a frame plays nothing at all.
+  const int iFile = open(m_strPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (iFile < 0) return;
+  const int64_t llEnd = m_nFrames == 0 ? 0 : LastWholeFragmentEnd(iFile);
+  if (llEnd > 0 && ftruncate(iFile, llEnd) != 0 && m_strError.empty())
+    m_strError = "writing the video failed: cannot cut it at its last whole fragment";
+  close(iFile);
+  if (llEnd == 0) std::remove(m_strPath.c_str());
 }

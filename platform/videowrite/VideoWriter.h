@@ -29,7 +29,8 @@ class CVideoWriter {
   // The next sound: interleaved 16-bit stereo frames.
   bool WriteAudio(const int16_t* pSamples, size_t nFrames);
   // Flushes the encoders and completes the file. false when a write failed
-  // now or before (the file then holds what was written up to that point).
+  // now or before: the file then ends with the last fragment written whole,
+  // or is removed when it holds none. A file that got no frame is removed too.
   bool Close();
 
   int FramesWritten() const { return m_nFrames; }
@@ -37,8 +38,13 @@ class CVideoWriter {
   const std::string& Error() const { return m_strError; }
 
  private:
+  // Cuts the closed file after its last whole fragment; removes it when it
+  // has none.
+  void KeepWholeFragments();
+
   struct SState;
   std::unique_ptr<SState> m_p;
+  std::string m_strPath;
   std::string m_strVideoCodec;
   std::string m_strAudioCodec;
   std::string m_strError;

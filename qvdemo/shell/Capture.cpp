@@ -430,10 +430,11 @@ void CCapture::Report(const char* pcStopped) {
   if (m_bWav) vWritten.push_back("audio.wav (" + Seconds(m_llAudioBytesOnDisk / 4 * 1000 / AUDIO_RATE) + ")");
   if (m_bVideo) {
     const int nFrames = m_Video.FramesWritten();
-    if (!m_bVideoComplete)
+    // The writer leaves no video that would play nothing.
+    if (access((m_strDir + "/demo.mp4").c_str(), F_OK) != 0)
+      vWritten.push_back("no demo.mp4 (no frame written whole)");
+    else if (!m_bVideoComplete)
       vWritten.push_back("demo.mp4 (up to its last whole fragment)");
-    else if (nFrames == 0)
-      vWritten.push_back("demo.mp4 (no frames)");
     else
       vWritten.push_back("demo.mp4 (" + std::to_string(nFrames) + (nFrames == 1 ? " frame, " : " frames, ") +
                          Seconds(static_cast<int64_t>(nFrames) * 1000 / m_nFps) + ")");

@@ -35,6 +35,12 @@ uint32_t LE32(const std::string& s, size_t at) {
   return u;
 }
 
+uint32_t BE32(const std::string& s, size_t at) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u = (u << 8) | static_cast<unsigned char>(s[at + i]);
+  return u;
+}
+
 class Stop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,6 +102,21 @@ class Stop : public ::testing::Test {
     return false;
   }
 
+  // The video's top-level boxes fill the file exactly, and a file cut short
+  // ends with a fragment's media data, not inside a box.
+  static void ExpectWholeBoxes(const std::string& mp4) {
+    size_t nAt = 0;
+    std::string strLast;
+    while (nAt + 8 <= mp4.size()) {
+      const uint64_t ullSize = BE32(mp4, nAt);
+      ASSERT_GE(ullSize, 8u) << "a box of 64-bit size or none at " << nAt;
+      strLast = mp4.substr(nAt + 4, 4);
+      nAt += ullSize;
+    }
+    EXPECT_EQ(nAt, mp4.size()) << "the last box, " << strLast << ", is cut";
+    EXPECT_TRUE(strLast == "mdat" || strLast == "mfra") << strLast;
+  }
+
   // What a capture left: the frames on disk run from 0 without a gap, each a
   // whole PNG; the WAV header states what the file holds; the video reads
   // back, and after a stop that no failed write cut short it holds every
@@ -124,14 +145,24 @@ class Stop : public ::testing::Test {
                                                   : std::to_string(nFrames) + " frames";
     EXPECT_NE(strError.find("written to '" + (m_Dir / "out").string() + "': " + strWritten), std::string::npos)
         << strError;
+    if (!fs::exists(m_Dir / "out/demo.mp4")) {
+      // A video without a whole frame is not left behind, and the message
+      // says so.
+      EXPECT_NE(strError.find("no demo.mp4 (no frame written whole)"), std::string::npos) << strError;
+      if (bVideoWhole) {
+        EXPECT_EQ(nFrames, 0);
+      }
+      return;
+    }
+    EXPECT_TRUE(nFrames > 0 || !bVideoWhole) << "a video without a frame was left behind";
+    ExpectWholeBoxes(ReadFile(m_Dir / "out/demo.mp4"));
     SVideoInfo info;
     std::string strVideoError;
     ASSERT_TRUE(QVReadVideo((m_Dir / "out/demo.mp4").string(), info, nullptr, strVideoError)) << strVideoError;
     if (bVideoWhole) {
       EXPECT_EQ(info.nVideoFrames, nFrames);
-      const std::string strVideo = nFrames == 0   ? "demo.mp4 (no frames)"
-                                   : nFrames == 1 ? "demo.mp4 (1 frame,"
-                                                  : "demo.mp4 (" + std::to_string(nFrames) + " frames,";
+      const std::string strVideo =
+          nFrames == 1 ? "demo.mp4 (1 frame," : "demo.mp4 (" + std::to_string(nFrames) + " frames,";
       EXPECT_NE(strError.find(strVideo), std::string::npos) << strError;
     }
   }
@@ -179,6 +210,8 @@ TEST_F(Stop, AFullDiskEndsAVideoCaptureWithTheFragmentsWrittenPlayable) {
   EXPECT_NE(strError.find("written to '" + (m_Dir / "out").string() + "': demo.mp4 (up to its last whole fragment)"),
             std::string::npos)
       << strError;
+  // The file ends with its last whole fragment, not inside one.
+  ExpectWholeBoxes(ReadFile(m_Dir / "out/demo.mp4"));
   SVideoInfo info;
   std::string strVideoError;
   ASSERT_TRUE(QVReadVideo((m_Dir / "out/demo.mp4").string(), info, nullptr, strVideoError)) << strVideoError;
