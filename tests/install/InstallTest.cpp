@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "tests/common/CommandOutput.h"
+
+#include "tests/common/TempFolder.h"
 
 namespace {
 
@@ -29,9 +32,8 @@ class InstalledTree : public ::testing::Test {
   // Installed once for the binary's tests, then moved: nothing may still
   // point at the prefix it was installed to.
   static void SetUpTestSuite() {
-    s_root = fs::temp_directory_path() / ("qvdemo-install-" + std::to_string(::getpid()));
-    fs::remove_all(s_root);
-    fs::create_directories(s_root);
+    s_pTemp = std::make_unique<qvtest::CTempFolder>("qvdemo-install");
+    s_root = s_pTemp->Path();
     const qvtest::SCommandResult install =
         qvtest::RunCommand(Quoted(QV_CMAKE_COMMAND) + " --install " + Quoted(QV_BUILD_DIR) + " --prefix " +
                            Quoted(s_root / "first") + " 2>&1");
@@ -39,16 +41,18 @@ class InstalledTree : public ::testing::Test {
     s_bInstalled = install.status == 0;
     if (s_bInstalled) fs::rename(s_root / "first", s_root / "moved");
   }
-  static void TearDownTestSuite() { fs::remove_all(s_root); }
+  static void TearDownTestSuite() { s_pTemp.reset(); }
   void SetUp() override { ASSERT_TRUE(s_bInstalled) << s_installOutput; }
 
   static fs::path Prefix() { return s_root / "moved"; }
 
+  static std::unique_ptr<qvtest::CTempFolder> s_pTemp;
   static fs::path s_root;
   static std::string s_installOutput;
   static bool s_bInstalled;
 };
 
+std::unique_ptr<qvtest::CTempFolder> InstalledTree::s_pTemp;
 fs::path InstalledTree::s_root;
 std::string InstalledTree::s_installOutput;
 bool InstalledTree::s_bInstalled = false;

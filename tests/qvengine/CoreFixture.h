@@ -16,6 +16,8 @@
 #include "qvcommon/QVCommon.h"
 #include "qvengine/core/qvcore.h"
 
+#include "tests/common/TempFolder.h"
+
 namespace qvtest {
 
 struct ColorVertex {
@@ -81,9 +83,6 @@ class CoreTest : public ::testing::Test {
   void SetUp() override {
     namespace fs = std::filesystem;
     m_oldDir = fs::current_path();
-    m_dir = fs::temp_directory_path() / ("qvcore-" + std::to_string(::getpid()) + "-" + Name());
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
     fs::current_path(m_dir);
     qvcommon::QVResetLastError();
     if (StartCore()) {
@@ -98,7 +97,6 @@ class CoreTest : public ::testing::Test {
     qvcommon::QVCloseErrorLog();
     qvcommon::QVResetLastError();
     std::filesystem::current_path(m_oldDir);
-    std::filesystem::remove_all(m_dir);
   }
 
   virtual bool StartCore() const { return true; }
@@ -106,7 +104,8 @@ class CoreTest : public ::testing::Test {
   static std::string Name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
   std::filesystem::path m_oldDir;
-  std::filesystem::path m_dir;
+  const CTempFolder m_Temp{"qvcore"};
+  const std::filesystem::path m_dir = m_Temp.Path();
 };
 
 }  // namespace qvtest

@@ -16,6 +16,8 @@
 #include "platform/d3dx9tex/d3dx9tex.h"
 #include "platform/window/winuser.h"
 
+#include "tests/common/TempFolder.h"
+
 namespace {
 
 LRESULT Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -29,12 +31,12 @@ void Pump() {
 
 // The whole screen as 0xAARRGGBB, through ImageMagick and our PNG loader.
 bool Screenshot(IDirect3DDevice9* pDevice, std::vector<DWORD>* pPixels, UINT* pWidth, UINT* pHeight) {
-  auto path = std::filesystem::temp_directory_path() / ("qv-shot-" + std::to_string(::getpid()) + ".png");
+  const qvtest::CTempFolder temp("qv-shot");
+  const auto path = temp / "shot.png";
   std::string command = "import -window root " + path.string() + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return false;
   std::ifstream in(path, std::ios::binary);
   std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)), {});
-  std::filesystem::remove(path);
   IDirect3DTexture9* pShot = nullptr;
   if (FAILED(D3DXCreateTextureFromFileInMemoryEx(pDevice, png.data(), (UINT)png.size(), D3DX_FROM_FILE, D3DX_FROM_FILE,
                                                  1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, D3DX_FILTER_NONE,

@@ -13,6 +13,8 @@
 #include "platform/d3dx9tex/d3dx9tex.h"
 #include "platform/imagewrite/imagewrite.h"
 
+#include "tests/common/TempFolder.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -46,8 +48,6 @@ Bytes ReadAll(const std::filesystem::path& path) {
 class D3DXTexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = std::filesystem::temp_directory_path() / ("d3dx9tex-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(m_dir);
     m_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS pp = {};
     pp.BackBufferWidth = 16;
@@ -61,7 +61,6 @@ class D3DXTexTest : public ::testing::Test {
   void TearDown() override {
     if (m_pDevice) m_pDevice->Release();
     if (m_pD3D) m_pD3D->Release();
-    std::filesystem::remove_all(m_dir);
   }
 
   Bytes Png(const Picture& p) {
@@ -134,7 +133,8 @@ class D3DXTexTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path m_dir;
+  const qvtest::CTempFolder m_Temp{"d3dx9tex"};
+  const std::filesystem::path m_dir = m_Temp.Path();
   IDirect3D9* m_pD3D = nullptr;
   IDirect3DDevice9* m_pDevice = nullptr;
 };

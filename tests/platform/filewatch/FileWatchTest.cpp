@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/common/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,9 +18,8 @@ void Write(const fs::path& path, const char* pcText) { std::ofstream(path) << pc
 }  // namespace
 
 TEST(FileWatch, SeesSavesInPlaceAndByRenameButNotOtherFiles) {
-  const fs::path dir = fs::temp_directory_path() / ("qvwatch-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const qvtest::CTempFolder temp("qvwatch");
+  const fs::path dir = temp.Path();
   Write(dir / "script.q3", "demo a\n");
   Write(dir / "other.txt", "x");
   CFileWatch watch;
@@ -48,5 +49,4 @@ TEST(FileWatch, SeesSavesInPlaceAndByRenameButNotOtherFiles) {
   watch.Clear();
   Write(dir / "script.q3", "demo e\n");
   EXPECT_FALSE(watch.Poll()) << "forgotten";
-  fs::remove_all(dir);
 }

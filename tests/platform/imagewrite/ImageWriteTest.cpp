@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
+
 namespace {
 
 uint32_t BigEndian(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
 TEST(ImageWrite, PngHeaderCarriesSizeAndRgbaType) {
-  auto dir = std::filesystem::temp_directory_path() / ("qv_imagewrite_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const qvtest::CTempFolder temp("qv-imagewrite");
+  const std::filesystem::path dir = temp.Path();
   std::string strPath = (dir / "a.png").string();
   // 3 x 2 pixels in rows of 16 bytes: the stride is honoured.
   std::vector<unsigned char> rgba(16 * 2, 0x80);
@@ -33,7 +35,6 @@ TEST(ImageWrite, PngHeaderCarriesSizeAndRgbaType) {
   EXPECT_EQ(BigEndian(&bytes[20]), 2u);
   EXPECT_EQ(bytes[24], 8);  // bits per channel
   EXPECT_EQ(bytes[25], 6);  // colour type: RGBA
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ImageWrite, RefusesPicturesThatCannotBe) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/common/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,12 +30,6 @@ std::vector<uint32_t> Quarters() {
 
 class VideoWriter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_Dir = fs::temp_directory_path() /
-            ("qvvideo-" + std::to_string(getpid()) + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(m_Dir);
-  }
-  void TearDown() override { fs::remove_all(m_Dir); }
   // n frames and the sound of n frames (a 441 Hz tone).
   void WriteFrames(CVideoWriter& writer, int n) {
     const std::vector<uint32_t> vPicture = Quarters();
@@ -45,7 +41,8 @@ class VideoWriter : public ::testing::Test {
       ASSERT_TRUE(writer.WriteFrame(reinterpret_cast<const uint8_t*>(vPicture.data()), W * 4)) << writer.Error();
     }
   }
-  fs::path m_Dir;
+  const qvtest::CTempFolder m_Temp{"qvvideo"};
+  const fs::path m_Dir = m_Temp.Path();
 };
 
 }  // namespace

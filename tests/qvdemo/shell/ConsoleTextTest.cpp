@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/common/TempFolder.h"
+
 using namespace qvdemo;
 
 namespace {
@@ -48,18 +50,13 @@ class ConsoleText : public ::testing::Test {
  protected:
   void SetUp() override {
     m_Old = std::filesystem::current_path();
-    m_Dir = std::filesystem::temp_directory_path() / ("qvconsole-" + std::to_string(getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(m_Dir);
-    std::filesystem::create_directories(m_Dir);
     std::filesystem::current_path(m_Dir);
   }
-  void TearDown() override {
-    std::filesystem::current_path(m_Old);
-    std::filesystem::remove_all(m_Dir);
-  }
+  void TearDown() override { std::filesystem::current_path(m_Old); }
   void Write(const std::string& strText) { std::ofstream("datascript.q3", std::ios::binary) << strText; }
-  std::filesystem::path m_Old, m_Dir;
+  std::filesystem::path m_Old;
+  const qvtest::CTempFolder m_Temp{"qvconsole"};
+  const std::filesystem::path m_Dir = m_Temp.Path();
 };
 }  // namespace
 

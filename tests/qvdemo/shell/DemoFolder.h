@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/TempFolder.h"
+
 namespace qvtest {
 
 namespace fs = std::filesystem;
@@ -43,10 +45,6 @@ class DemoFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     m_Old = fs::current_path();
-    m_Dir = fs::temp_directory_path() / ("qvshell-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_Dir);
-    fs::create_directories(m_Dir);
     fs::current_path(m_Dir);
     qvcommon::QVCloseDemoLog();
     qvcommon::QVCloseErrorLog();
@@ -56,7 +54,6 @@ class DemoFolder : public ::testing::Test {
     qvcommon::QVCloseDemoLog();
     qvcommon::QVCloseErrorLog();
     fs::current_path(m_Old);
-    fs::remove_all(m_Dir);
   }
   // The bundled demo's files, without the logs of a run in the source folder.
   void CopyBundledDemo() {
@@ -64,7 +61,9 @@ class DemoFolder : public ::testing::Test {
       if (e.path().extension() != ".log")
         fs::copy_file(e.path(), m_Dir / e.path().filename(), fs::copy_options::overwrite_existing);
   }
-  fs::path m_Old, m_Dir;
+  fs::path m_Old;
+  const CTempFolder m_Temp{"qvshell"};
+  const fs::path m_Dir = m_Temp.Path();
 };
 
 }  // namespace qvtest

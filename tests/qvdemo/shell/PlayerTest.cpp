@@ -25,6 +25,8 @@
 #include <map>
 #include <sstream>
 
+#include "tests/common/TempFolder.h"
+
 using namespace qvdemo;
 namespace fs = std::filesystem;
 
@@ -477,8 +479,8 @@ TEST_F(Player, TheBundledDemoPlaysFromItsArchiveAlone) {
 
 TEST(PlayerProgram, CapturesFromTheCommandLineAndExplainsItsOptions) {
   // A copy of the bundled demo: the player writes its logs into the demo's folder.
-  fs::path dir = fs::temp_directory_path() / ("qvcapture-" + std::to_string(getpid()));
-  fs::remove_all(dir);
+  const qvtest::CTempFolder temp("qvcapture");
+  const fs::path dir = temp.Path();
   fs::create_directories(dir / "demo");
   for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
     fs::copy_file(e.path(), dir / "demo" / e.path().filename());
@@ -490,7 +492,6 @@ TEST(PlayerProgram, CapturesFromTheCommandLineAndExplainsItsOptions) {
   EXPECT_FALSE(fs::exists(dir / "out/frame-000003.png"));
   EXPECT_EQ(fs::file_size(dir / "out/audio.wav"), 44u + 3u * 8820u * 4u);
   EXPECT_TRUE(fs::exists(dir / "demo/Demo.log"));
-  fs::remove_all(dir);
   EXPECT_EQ(std::system(QV_BIN_DIR "/qvdemo --help >/dev/null"), 0);
   EXPECT_NE(std::system(QV_BIN_DIR "/qvdemo --fps 3 2>/dev/null"), 0);
   EXPECT_NE(std::system(QV_BIN_DIR "/qvdemo /no/such/folder 2>/dev/null"), 0);

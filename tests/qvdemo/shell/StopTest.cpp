@@ -22,6 +22,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/common/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,13 +46,9 @@ uint32_t BE32(const std::string& s, size_t at) {
 class Stop : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Dir = fs::temp_directory_path() / ("qvstop-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_Dir);
     fs::create_directories(m_Dir / "demo");
     ASSERT_NO_FATAL_FAILURE(qvtest::WriteShortSong(m_Dir / "demo/song.mod"));
   }
-  void TearDown() override { fs::remove_all(m_Dir); }
 
   // Starts qvdemo with these arguments in the test folder, its standard
   // error into a file; with a file-size limit when limit > 0.
@@ -167,7 +165,8 @@ class Stop : public ::testing::Test {
     }
   }
 
-  fs::path m_Dir;
+  const qvtest::CTempFolder m_Temp{"qvstop"};
+  const fs::path m_Dir = m_Temp.Path();
 };
 
 const char* const MUSIC_SCRIPT = "demo music\nobject music is tune\nmusic.load song.mod\nmusic.play\n";

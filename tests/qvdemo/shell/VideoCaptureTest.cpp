@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "tests/common/TempFolder.h"
+
 using namespace qvdemo;
 using namespace qvtest;
 
@@ -265,8 +267,8 @@ TEST(ContactSheet, LaysFramesOutInRowsOfFourWithTheirTimesUnderThem) {
 }
 
 TEST(CaptureProgram, WritesTheVideoAndTheOverviewFromTheCommandLine) {
-  const fs::path dir = fs::temp_directory_path() / ("qvcapture-video-" + std::to_string(getpid()));
-  fs::remove_all(dir);
+  const qvtest::CTempFolder temp("qvcapture-video");
+  const fs::path dir = temp.Path();
   fs::create_directories(dir / "demo");
   for (const fs::directory_entry& e : fs::directory_iterator(QV_SOURCE_DIR "/examples/demo"))
     if (e.path().extension() != ".log") fs::copy_file(e.path(), dir / "demo" / e.path().filename());
@@ -291,5 +293,4 @@ TEST(CaptureProgram, WritesTheVideoAndTheOverviewFromTheCommandLine) {
   };
   EXPECT_EQ(Be32(16), 8 + 3 * 208);
   EXPECT_EQ(Be32(20), 8 + 178);
-  fs::remove_all(dir);
 }

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
+
 using namespace qvengine;
 namespace fs = std::filesystem;
 
@@ -46,8 +48,6 @@ class Bitmap : public ::testing::Test {
  protected:
   void SetUp() override {
     m_Old = fs::current_path();
-    m_Dir = fs::temp_directory_path() / ("qvbitmap-" + std::to_string(getpid()));
-    fs::create_directories(m_Dir);
     fs::current_path(m_Dir);
     ASSERT_EQ(qvcore::QVInitCore(nullptr, 800, 600, false), 0);
     ASSERT_EQ(QVInitEngine(), 0);
@@ -56,7 +56,6 @@ class Bitmap : public ::testing::Test {
     QVShutdownEngine();
     qvcore::QVShutdownCore();
     fs::current_path(m_Old);
-    fs::remove_all(m_Dir);
   }
   // Draws the bitmap over a black back buffer and reads it back. The stage
   // arguments start as the text of every frame leaves them.
@@ -79,7 +78,9 @@ class Bitmap : public ::testing::Test {
     return v;
   }
   static DWORD At(const std::vector<DWORD>& v, int x, int y) { return v[static_cast<size_t>(y) * 800 + x]; }
-  fs::path m_Old, m_Dir;
+  fs::path m_Old;
+  const qvtest::CTempFolder m_Temp{"qvbitmap"};
+  const fs::path m_Dir = m_Temp.Path();
 };
 
 }  // namespace
