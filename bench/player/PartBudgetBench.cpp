@@ -6,31 +6,23 @@
 // start-up (compiling the script, loading the pictures and the scene) counts
 // for neither. "ms_per_frame" is the figure; "coda_over_2d" the ratio.
 #include "BenchProcess.h"
+#include "bench/common/ChildProcess.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
-double ChildrenCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // The processor seconds of a capture from startMs to untilMs; -1 when it fails.
 double CaptureCpu(const std::string& dir, int startMs, int untilMs) {
-  const double before = ChildrenCpuSeconds();
+  const double before = qvbench::ChildrenCpuMicroseconds() * 1e-6;
   const long long ns =
       qvbench::TimeChild({QV_BIN_DIR "/qvdemo", "--capture", dir + "/out", "--wav", "--no-video", "--start-at",
                           std::to_string(startMs), "--until", std::to_string(untilMs), dir},
                          false);
-  return ns < 0 ? -1 : ChildrenCpuSeconds() - before;
+  return ns < 0 ? -1 : qvbench::ChildrenCpuMicroseconds() * 1e-6 - before;
 }
 
 // Processor milliseconds a frame from startMs to untilMs at 30 frames a second.
